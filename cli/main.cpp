@@ -1,0 +1,102 @@
+// wav2eprom-cli: the headless converter, for scripts and batch work.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion.h"
+#include "fenetre_memoire.h"
+#include "memoires.h"
+#include "png.h"
+#include "selection.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage : wav2eprom-cli [OPTIONS] SOURCE.WAV\n"
+    "Convertit un fichier WAV PCM 8 bits mono en image d'EPROM : EPROM.BIN et EPROM.WAV\n"
+    "sont écrits dans le répertoire courant.\n"
+    "\n"
+    "  --memoire TYPE        type de mémoire : 27c64 27c128 27c256 27c512 27c010 27c020\n"
+    "                        27c040 27c080, ou sa taille en ko (8 ... 1024) ; 27c512 par défaut\n"
+    "  --sans-troncature     ne pas tronquer les données à la taille de la mémoire\n"
+    "  --sans-silence        ne pas compléter avec du silence jusqu'à la taille de la mémoire\n"
+    "  --sans-fondu-entree   ne pas établir progressivement le volume\n"
+    "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à la fin\n"
+    "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
+    "  --help, --version\n"
+    "\n"
+    "Le rapport va sur la sortie standard, les messages d'erreur sur la sortie d'erreur.\n"
+    "Code de sortie : 0 si les deux fichiers ont été écrits, 1 sinon, 2 pour une erreur\n"
+    "d'utilisation.\n";
+
+int ErreurUsage(const std::string& message) {
+  std::cerr << "wav2eprom-cli : " << message << "\n\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  eprom::FenetreMemoire fenetre;
+  fenetre.SortieRapport = &std::cout;
+  fenetre.SortieBoites = &std::cerr;
+  std::optional<std::string> source;
+  std::optional<std::string> apercu;
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    auto valeur = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return std::string(args[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "wav2eprom-cli " << WAV2EPROM_VERSION << '\n';
+      return 0;
+    } else if (a == "--memoire") {
+      const auto v = valeur();
+      if (!v) return ErreurUsage("--memoire attend un type de mémoire");
+      const auto type = eprom::TrouverTypeMemoire(*v);
+      if (!type) return ErreurUsage("type de mémoire inconnu : " + *v);
+      fenetre.Etat.TailleMem = type->Taille;
+    } else if (a == "--apercu") {
+      apercu = valeur();
+      if (!apercu) return ErreurUsage("--apercu attend un nom de fichier PNG");
+    } else if (a == "--sans-troncature") {
+      fenetre.Tronquer = false;
+    } else if (a == "--sans-silence") {
+      fenetre.Ajouter = false;
+    } else if (a == "--sans-fondu-entree") {
+      fenetre.VolIn = false;
+    } else if (a == "--sans-fondu-sortie") {
+      fenetre.VolOut = false;
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      return ErreurUsage("option inconnue : " + std::string(a));
+    } else {
+      if (a == "--") {
+        if (++i >= args.size()) break;
+      }
+      if (source) return ErreurUsage("un seul fichier source est attendu");
+      source = std::string(args[i]);
+    }
+  }
+  if (!source) return ErreurUsage("fichier source manquant");
+
+  std::error_code ec;
+  std::filesystem::path chemin = std::filesystem::absolute(*source, ec);
+  eprom::ChoisirSource(fenetre, ec ? *source : chemin.lexically_normal().string());
+  eprom::ConvertirWav(fenetre);
+
+  if (apercu && fenetre.ApercuDessine && !EcrirePng(fenetre.Grille, *apercu)) {
+    std::cerr << "wav2eprom-cli : impossible d'écrire " << *apercu << '\n';
+    return 1;
+  }
+  return fenetre.Ouvertures > 0 ? 0 : 1;
+}

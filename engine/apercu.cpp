@@ -1,0 +1,95 @@
+#include "apercu.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace eprom {
+
+Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutDonnees,
+                      std::uint32_t NbEchantillons, std::uint32_t TailleMem) {
+  Apercu a;
+  a.LargeurColonne = TailleMem / 512;
+  const std::uint32_t w = a.LargeurColonne;
+  // Samples actually loaded: a declared count past the end of the file stops there.
+  const std::uint64_t presents = DebutDonnees < Tampon.size() ? Tampon.size() - DebutDonnees : 0;
+  const std::uint64_t n = std::min<std::uint64_t>(NbEchantillons, presents);
+  const std::uint8_t* s = Tampon.data() + std::min<std::size_t>(DebutDonnees, Tampon.size());
+  for (std::uint32_t x = 0; x < 512; ++x) {
+    const std::uint64_t debut = std::uint64_t{x} * w;
+    if (debut + w > n) {
+      a.ColonneFin = x;
+      return a;
+    }
+    std::uint32_t somme = 0;
+    for (std::uint32_t j = 0; j < w; ++j) somme += std::abs(int{s[debut + j]} - 128);
+    a.Hauteurs[x] = somme / 256;
+    a.NbColonnes = x + 1;
+  }
+  return a;
+}
+
+void DessinerApercu(const Apercu& a, SurfaceApercu& surface) {
+  surface.CouleurTrait(kLime);
+  surface.Remplir();
+  for (std::uint32_t x = 0; x < a.NbColonnes; ++x) {
+    const int v = static_cast<int>(a.Hauteurs[x]);
+    surface.DeplacerVers(static_cast<int>(x), 64 + v);
+    surface.TracerVers(static_cast<int>(x), 63 - v);
+  }
+  if (a.ColonneFin) {
+    surface.CouleurTrait(kRouge);
+    surface.DeplacerVers(static_cast<int>(*a.ColonneFin), 128);
+    surface.TracerVers(static_cast<int>(*a.ColonneFin), 0);
+  }
+}
+
+GrilleApercu::GrilleApercu() : pixels_(kLargeurImage * kHauteurImage, kNavy) {}
+
+void GrilleApercu::Remplir() {
+  std::fill(pixels_.begin(), pixels_.end(), kNavy);
+}
+
+void GrilleApercu::TracerVers(int x, int y) {
+  if (x == x_) {
+    // Vertical lines (every bar) are clipped as a range rather than pixel by pixel.
+    const int pas = y > y_ ? 1 : -1;
+    int de = y_, a = y - pas;  // end point left out
+    if (y != y_ && x >= 0 && x < kLargeurImage) {
+      int lo = std::max(std::min(de, a), 0), hi = std::min(std::max(de, a), kHauteurImage - 1);
+      for (int yy = lo; yy <= hi; ++yy) pixels_[yy * kLargeurImage + x] = trait_;
+    }
+  } else {
+    // Bresenham, end point left out.
+    int x0 = x_, y0 = y_;
+    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+      Poser(x0, y0);
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+  x_ = x;
+  y_ = y;
+}
+
+std::vector<std::uint8_t> GrilleApercu::Rgb() const {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(pixels_.size() * 3);
+  for (Couleur c : pixels_) {
+    rgb.push_back(c.r);
+    rgb.push_back(c.g);
+    rgb.push_back(c.b);
+  }
+  return rgb;
+}
+
+}  // namespace eprom

@@ -1,0 +1,40 @@
+#include "fenetre_memoire.h"
+
+namespace eprom {
+
+void FenetreMemoire::AjouterLigne(const std::string& ligne) {
+  Rapport.push_back(ligne);
+  if (SortieRapport) *SortieRapport << ligne << '\n' << std::flush;
+}
+
+void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& titre) {
+  Boites.push_back({texte, titre});
+  if (!SortieBoites) return;
+  // "\r\n" in a box text is a line break.
+  std::string lignes;
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    if (texte.compare(i, 2, "\r\n") == 0) {
+      lignes += '\n';
+      ++i;
+    } else {
+      lignes += texte[i];
+    }
+  }
+  *SortieBoites << titre << '\n' << lignes << '\n' << std::flush;
+}
+
+bool FenetreMemoire::Option(OptionRun option) {
+  switch (option) {
+    case OptionRun::Tronquer:
+      return Tronquer;
+    case OptionRun::VolIn:
+      return VolIn;
+    case OptionRun::VolOut:
+      return VolOut;
+    case OptionRun::Ajouter:
+      return Ajouter;
+  }
+  return false;
+}
+
+}  // namespace eprom

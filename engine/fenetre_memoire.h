@@ -1,0 +1,48 @@
+// A window without a screen: it records the report, the boxes and the preview calls,
+// draws the overview into a pixel grid, and may echo lines and boxes to streams.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apercu.h"
+#include "fenetre.h"
+
+namespace eprom {
+
+struct Boite {
+  std::string Texte;
+  std::string Titre;
+};
+
+class FenetreMemoire final : public Fenetre {
+ public:
+  EtatSelection Etat;
+  std::vector<std::string> Rapport;
+  std::vector<Boite> Boites;
+  std::string Nom = "Aucun fichier chargé...";
+  bool Tronquer = true, VolIn = true, VolOut = true, Ajouter = true;
+  GrilleApercu Grille;
+  int Fermetures = 0;
+  int Ouvertures = 0;
+  bool ApercuDessine = false;
+  // Where lines and boxes are echoed as they come, when set.
+  std::ostream* SortieRapport = nullptr;
+  std::ostream* SortieBoites = nullptr;
+
+  EtatSelection& Selection() override { return Etat; }
+  void EffacerRapport() override { Rapport.clear(); }
+  void AjouterLigne(const std::string& ligne) override;
+  void BoiteMessage(const std::string& texte, const std::string& titre) override;
+  bool Option(OptionRun option) override;
+  void AfficherNom(const std::string& texte) override { Nom = texte; }
+  SurfaceApercu& Apercu() override {
+    ApercuDessine = true;
+    return Grille;
+  }
+  void FermerEcoute() override { ++Fermetures; }
+  void OuvrirEcoute() override { ++Ouvertures; }
+};
+
+}  // namespace eprom

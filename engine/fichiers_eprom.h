@@ -1,0 +1,27 @@
+// Writing the image "EPROM.BIN" and its preview "EPROM.WAV".
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "fenetre.h"
+#include "valeurs.h"
+
+namespace eprom {
+
+inline constexpr const char* kFichierBin = "EPROM.BIN";
+inline constexpr const char* kFichierWav = "EPROM.WAV";
+inline constexpr std::uint8_t kSilence = 0x80;
+
+using EnteteWav = std::array<std::uint8_t, 56>;
+
+// RIFF, fmt (16 bytes, PCM mono 8 bits), fact (4 bytes), data.
+void RemplirEnteteWav(EnteteWav& entete, std::uint32_t TailleBin, std::uint32_t FrequenceEch);
+
+// Writes both files into the current directory, filled with silence up to TailleMem
+// when `ajouter` is on. Both files are replaced together or not at all: on any failure
+// the earlier files stay as they were, bit 0x1000 is set, the box is shown and false
+// comes back.
+bool EcrireFichiersEprom(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& fenetre);
+
+}  // namespace eprom

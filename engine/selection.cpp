@@ -1,0 +1,43 @@
+#include "selection.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace eprom {
+
+void EffacerSelection(Fenetre& fenetre) {
+  EtatSelection& s = fenetre.Selection();
+  s.FichierValide = false;
+  s.NomFichierWav.clear();
+  fenetre.AfficherNom(kAucunFichier);
+}
+
+bool CheminReserve(const std::string& chemin) {
+  std::string haut = chemin;
+  // Only ASCII letters matter for the reserved name; UTF-8 bytes above 0x7F stay as they are.
+  std::transform(haut.begin(), haut.end(), haut.begin(),
+                 [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; });
+  return haut.find("EPROM.WAV") != std::string::npos;
+}
+
+void ChoisirSource(Fenetre& fenetre, const std::string& chemin) {
+  EtatSelection& s = fenetre.Selection();
+  fenetre.AfficherNom(chemin);
+  struct stat st {};
+  s.FichierValide = ::stat(chemin.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (CheminReserve(chemin)) {
+    s.FichierValide = false;
+    fenetre.AjouterLigne("");
+    fenetre.AjouterLigne(" Erreur :");
+    fenetre.AjouterLigne(" Le fichier EPROM.WAV est réservé au programme !");
+    fenetre.AjouterLigne("");
+  }
+  if (s.FichierValide) {
+    s.NomFichierWav = chemin;
+  } else {
+    EffacerSelection(fenetre);
+  }
+}
+
+}  // namespace eprom
