@@ -9,6 +9,7 @@ void FenetreMemoire::AjouterLigne(const std::string& ligne) {
 
 void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& titre) {
   Boites.push_back({texte, titre});
+  Journal.push_back("Boite");
   if (!SortieBoites) return;
   // "\r\n" in a box text is a line break.
   std::string lignes;

@@ -27,12 +27,17 @@ class FenetreMemoire final : public Fenetre {
   int Fermetures = 0;
   int Ouvertures = 0;
   bool ApercuDessine = false;
+  // Report clears, boxes and preview calls, in order.
+  std::vector<std::string> Journal;
   // Where lines and boxes are echoed as they come, when set.
   std::ostream* SortieRapport = nullptr;
   std::ostream* SortieBoites = nullptr;
 
   EtatSelection& Selection() override { return Etat; }
-  void EffacerRapport() override { Rapport.clear(); }
+  void EffacerRapport() override {
+    Rapport.clear();
+    Journal.push_back("EffacerRapport");
+  }
   void AjouterLigne(const std::string& ligne) override;
   void BoiteMessage(const std::string& texte, const std::string& titre) override;
   bool Option(OptionRun option) override;
@@ -41,8 +46,14 @@ class FenetreMemoire final : public Fenetre {
     ApercuDessine = true;
     return Grille;
   }
-  void FermerEcoute() override { ++Fermetures; }
-  void OuvrirEcoute() override { ++Ouvertures; }
+  void FermerEcoute() override {
+    ++Fermetures;
+    Journal.push_back("FermerEcoute");
+  }
+  void OuvrirEcoute() override {
+    ++Ouvertures;
+    Journal.push_back("OuvrirEcoute");
+  }
 };
 
 }  // namespace eprom

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need (when root), or names
+# the missing ones.
+set -euo pipefail
+
+paquets=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libpng-dev zlib1g-dev libsndfile1-dev libsamplerate0-dev
+  qt6-base-dev qt6-multimedia-dev libqt6multimedia6
+  fonts-liberation fonts-dejavu-core
+  pulseaudio pulseaudio-utils
+  sox python3 srecord
+  clang-14 libclang-rt-14-dev
+  desktop-file-utils appstream
+)
+
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+[ ${#manquants[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+else
+  echo "Paquets Debian manquants : ${manquants[*]}" >&2
+  echo "Installez-les avec : sudo apt-get install ${manquants[*]}" >&2
+  exit 1
+fi
