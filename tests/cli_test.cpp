@@ -1,0 +1,155 @@
+// wav2eprom-cli as a script would use it.
+#include <gtest/gtest.h>
+
+#include "outils.h"
+
+namespace {
+
+using essai::DossierTemp;
+using essai::Executer;
+using essai::Octets;
+
+const std::string kCli = WAV2EPROM_CLI;
+const std::string kDemo = WAV2EPROM_DEMO;
+
+std::vector<std::string> Lignes(const std::string& s) {
+  std::vector<std::string> l;
+  std::size_t debut = 0, fin;
+  while ((fin = s.find('\n', debut)) != std::string::npos) {
+    l.push_back(s.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return l;
+}
+
+TEST(Cli, DemoEcritLesDeuxFichiers) {
+  DossierTemp d;
+  const auto r = Executer({kCli, "--apercu", "apercu.png", kDemo}, d.Chemin());
+  EXPECT_EQ(r.Code, 0) << r.Erreurs;
+  EXPECT_EQ(r.Erreurs, "");
+  const auto l = Lignes(r.Sortie);
+  ASSERT_GE(l.size(), 24u);
+  EXPECT_EQ(l[1], "Analyse du fichier " + kDemo + " :");
+  EXPECT_EQ(l[15], "Identification chaine 'RIFF'     : Correcte.");
+  EXPECT_EQ(l[20], "Fréquence d'échantillonnage : 11025 Hz, Correcte.");
+  EXPECT_EQ(l.back(), "");
+  EXPECT_EQ(l[l.size() - 2], "vert du lecteur, à droite ->");
+  const Octets bin = essai::Lire(d / "EPROM.BIN");
+  const Octets wav = essai::Lire(d / "EPROM.WAV");
+  EXPECT_EQ(bin.size(), 65536u);
+  EXPECT_EQ(Octets(wav.begin() + 56, wav.end()), bin);
+  const Octets png = essai::Lire(d / "apercu.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(Octets(png.begin() + 1, png.begin() + 4), (Octets{'P', 'N', 'G'}));
+}
+
+TEST(Cli, CheminRelatifRenduAbsolu) {
+  DossierTemp d;
+  essai::Ecrire(d / "source.wav", essai::Lire(kDemo));
+  const auto r = Executer({kCli, "--memoire", "EPROM 27C080", "./source.wav"}, d.Chemin());
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(Lignes(r.Sortie)[1], "Analyse du fichier " + (d / "source.wav").string() + " :");
+  EXPECT_EQ(std::filesystem::file_size(d / "EPROM.BIN"), 1048576u);
+}
+
+TEST(Cli, FichierSeizeBitsDonneLeRefus) {
+  DossierTemp d;
+  essai::Wav w;
+  w.Frequence = 22050;
+  w.OctetsParSeconde = 44100;
+  w.Alignement = 2;
+  w.Bits = 16;
+  w.Echantillons = Octets(8000, 0);
+  essai::Ecrire(d / "seize.wav", w.Construire());
+  const auto r = Executer({kCli, (d / "seize.wav").string()}, d.Chemin());
+  EXPECT_EQ(r.Code, 1);
+  const auto l = Lignes(r.Sortie);
+  ASSERT_EQ(l.size(), 28u);
+  EXPECT_EQ(l[18], "Format de données 8 bits         : Erreur !");
+  EXPECT_EQ(l[24], "L'analyse indique une erreur dans le Fichier WAV");
+  EXPECT_EQ(l[27], "la conversion en fichier BIN est impossible !");
+  EXPECT_EQ(essai::Contenu(d.Chemin()), std::vector<std::string>{"seize.wav"});
+}
+
+TEST(Cli, BoiteSurLaSortieDErreur) {
+  DossierTemp d;
+  essai::Ecrire(d / "court.wav", Octets(10, 0));
+  const auto r = Executer({kCli, "--memoire", "8", "court.wav"}, d.Chemin());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Sortie, "");
+  EXPECT_EQ(r.Erreurs,
+            " Conversion abandonnée :\nLe fichier est trop petit (moins de 1ko)\nor la mémoire "
+            "fait 8 ko, elle serait donc\npresque vide !\n");
+}
+
+TEST(Cli, NomReserve) {
+  DossierTemp d;
+  std::filesystem::create_directory(d / "Mon.Eprom.Wav");
+  essai::Ecrire(d / "Mon.Eprom.Wav" / "son.wav", essai::Lire(kDemo));
+  const auto r = Executer({kCli, "Mon.Eprom.Wav/son.wav"}, d.Chemin());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Sortie, "\n Erreur :\n Le fichier EPROM.WAV est réservé au programme !\n\n");
+  EXPECT_EQ(r.Erreurs.substr(0, r.Erreurs.find('\n')), " Erreur de conversion :");
+}
+
+TEST(Cli, TypesDeMemoire) {
+  DossierTemp d;
+  for (const auto& [type, taille] :
+       std::vector<std::pair<std::string, std::uintmax_t>>{{"27c64", 8192},
+                                                           {"27C128", 16384},
+                                                           {"eprom 27c256", 32768},
+                                                           {"64", 65536},
+                                                           {"128", 131072},
+                                                           {"27c020", 262144},
+                                                           {"512", 524288},
+                                                           {"1024", 1048576}}) {
+    const auto r = Executer({kCli, "--memoire", type, kDemo}, d.Chemin());
+    EXPECT_EQ(r.Code, 0) << type;
+    EXPECT_EQ(std::filesystem::file_size(d / "EPROM.BIN"), taille) << type;
+  }
+}
+
+TEST(Cli, OptionsDesactivees) {
+  DossierTemp d;
+  const auto r = Executer({kCli, "--sans-silence", "--sans-fondu-entree", "--sans-fondu-sortie",
+                           "--memoire", "27c64", "--sans-troncature", kDemo},
+                          d.Chemin());
+  EXPECT_EQ(r.Code, 0);
+  // Untouched samples: the image is the source's data chunk byte for byte.
+  const Octets source = essai::Lire(kDemo);
+  const std::size_t n = source[40] | source[41] << 8 | source[42] << 16;
+  ASSERT_EQ(n, 52321u);
+  EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Octets(source.begin() + 44, source.begin() + 44 + n));
+}
+
+TEST(Cli, ErreursDUtilisation) {
+  DossierTemp d;
+  const std::vector<std::vector<std::string>> cas = {
+      {},
+      {"--memoire"},
+      {"--memoire", "27c999", kDemo},
+      {"--inconnue", kDemo},
+      {kDemo, kDemo},
+      {"--apercu"},
+  };
+  for (const auto& args : cas) {
+    std::vector<std::string> ligne = {kCli};
+    ligne.insert(ligne.end(), args.begin(), args.end());
+    const auto r = Executer(ligne, d.Chemin());
+    EXPECT_EQ(r.Code, 2) << testing::PrintToString(args);
+    EXPECT_NE(r.Erreurs.find("Usage : wav2eprom-cli"), std::string::npos);
+  }
+  EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
+}
+
+TEST(Cli, AideEtVersion) {
+  DossierTemp d;
+  const auto aide = Executer({kCli, "--help"}, d.Chemin());
+  EXPECT_EQ(aide.Code, 0);
+  EXPECT_EQ(aide.Sortie.rfind("Usage : wav2eprom-cli", 0), 0u);
+  const auto version = Executer({kCli, "--version"}, d.Chemin());
+  EXPECT_EQ(version.Code, 0);
+  EXPECT_EQ(version.Sortie, "wav2eprom-cli 1.2.0.0\n");
+}
+
+}  // namespace
