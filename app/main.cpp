@@ -1,0 +1,22 @@
+// wav2eprom: the window program. It takes no arguments.
+#include <QMessageBox>
+#include <exception>
+
+#include "application.h"
+#include "tform1.h"
+
+TForm1* Form1 = nullptr;
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  try {
+    TForm1 fenetre;
+    Form1 = &fenetre;
+    fenetre.show();
+    app.exec();
+    Form1 = nullptr;
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("wav2eprom"), QString::fromUtf8(e.what()));
+  }
+  return 0;
+}

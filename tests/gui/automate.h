@@ -1,0 +1,74 @@
+// Driving modal windows from a test: boxes and the file dialog.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+// What a message box showed.
+struct BoiteVue {
+  QString titre;
+  QString texte;
+  QMessageBox::Icon icone = QMessageBox::NoIcon;
+  int boutons = 0;
+  bool vue = false;
+};
+
+// Runs `action` on the next modal window once it is shown, from the event loop.
+inline void QuandModal(std::function<void(QWidget*)> action, QWidget* exclure = nullptr) {
+  auto* t = new QTimer;
+  t->setInterval(10);
+  auto essais = std::make_shared<int>(0);
+  QObject::connect(t, &QTimer::timeout, [t, action, essais, exclure] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m && m != exclure && m->isVisible()) {
+      t->stop();
+      t->deleteLater();
+      action(m);
+    } else if (++*essais > 1000) {
+      t->stop();
+      t->deleteLater();
+    }
+  });
+  t->start();
+}
+
+// Reads the next message box and presses its OK button.
+inline void FermerBoite(BoiteVue& vue) {
+  QuandModal([&vue](QWidget* w) {
+    auto* b = qobject_cast<QMessageBox*>(w);
+    if (!b) return;
+    vue.vue = true;
+    vue.titre = b->windowTitle();
+    vue.texte = b->text();
+    vue.icone = b->icon();
+    vue.boutons = static_cast<int>(b->buttons().size());
+    QAbstractButton* ok = b->button(QMessageBox::Ok);
+    if (ok)
+      ok->click();
+    else
+      b->buttons().first()->click();
+  });
+}
+
+// Types a file name into the next file dialog and presses Enter; an empty name cancels.
+inline void ChoisirDansDialogue(const QString& nom, QString* dossierVu = nullptr) {
+  QuandModal([nom, dossierVu](QWidget* w) {
+    auto* d = qobject_cast<QFileDialog*>(w);
+    if (!d) return;
+    if (dossierVu) *dossierVu = d->directory().absolutePath();
+    if (nom.isEmpty()) {
+      d->reject();
+      return;
+    }
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    edit->setText(nom);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+}

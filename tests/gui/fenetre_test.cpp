@@ -1,0 +1,385 @@
+// The main window, driven through its real widgets, dialog and boxes.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "application.h"
+#include "automate.h"
+#include "conversion.h"
+#include "fenetre_memoire.h"
+#include "memoires.h"
+#include "selection.h"
+#include "tform1.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QString Demo() {
+  return QStringLiteral(WAV2EPROM_DEMO);
+}
+
+QStringList LignesMemo(const TForm1& f) {
+  return f.Memo->toPlainText().split('\n');
+}
+
+QStringList Lignes(const std::vector<std::string>& l) {
+  QStringList r;
+  for (const auto& s : l) r << QString::fromStdString(s);
+  return r;
+}
+
+bool ToutNavy(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != QColor(0, 0, 128)) return false;
+  return true;
+}
+
+}  // namespace
+
+class TestFenetre : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> f;
+  QTemporaryDir dossier;
+  QString depart;
+
+  // Accepts `chemin` in the dialog opened by the Open button.
+  void Ouvrir(const QString& chemin) {
+    ChoisirDansDialogue(chemin);
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+  }
+  BoiteVue Convertir() {
+    BoiteVue vue;
+    FermerBoite(vue);
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return vue;
+  }
+  // A run that ends without any box.
+  void ConvertirSansBoite() {
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+  QString Copier(const QString& nom, const QString& source = Demo()) {
+    const QString chemin = dossier.filePath(nom);
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    QFile::remove(chemin);
+    if (!QFile::copy(source, chemin)) qFatal("copy");
+    return chemin;
+  }
+
+ private slots:
+  void init() {
+    depart = QDir::currentPath();
+    QDir::setCurrent(dossier.path());
+    f = std::make_unique<TForm1>();
+    Form1 = f.get();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+  }
+  void cleanup() {
+    Form1 = nullptr;
+    f.reset();
+    QDir::setCurrent(depart);
+  }
+
+  void etatAuDemarrage() {
+    QCOMPARE(f->CBtypemem->currentText(), QStringLiteral("EPROM 27c512"));
+    QCOMPARE(f->CBtypemem->count(), 8);
+    QCOMPARE(f->CBtronquer->text(),
+             QStringLiteral("&Tronquer les données pour obtenir un fichier BIN de 64 ko"));
+    QCOMPARE(
+        f->CBajouter->text(),
+        QStringLiteral("&Ajouter des échantillons nuls afin d'obtenir un fichier BIN de 64 ko"));
+    for (QCheckBox* c : {f->CBajouter, f->CBtronquer, f->CBvolin, f->CBvolout})
+      QVERIFY(c->isChecked());
+    QCOMPARE(f->Selection().TailleMem, 65536u);
+    QCOMPARE(f->Selection().NomFichierWav, std::string());
+    QVERIFY(!f->Selection().FichierValide);
+    QCOMPARE(f->Memo->toPlainText(), QString());
+    QVERIFY(ToutNavy(f->IMG->grab().toImage()));
+    QCOMPARE(f->STnom->text(), QStringLiteral("Aucun fichier chargé..."));
+    QVERIFY(f->STpos->isHidden());
+    QVERIFY(!f->Timer1->isActive());
+    QCOMPARE(f->Timer1->interval(), 50);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    for (TMPBtnType b : {btPlay, btPause, btStop}) QVERIFY(!f->MediaPlayer1->Enabled(b));
+    QCOMPARE(QApplication::focusWidget(), f->BoutonQuitter);
+  }
+
+  void fenetreEtControles() {
+    QCOMPARE(f->windowTitle(),
+             QStringLiteral(" Convertisseur de WAV en BIN pour accueil vocal - V 1.2"));
+    QCOMPARE(f->size(), QSize(547, 391));
+    QCOMPARE(f->minimumSize(), f->maximumSize());
+    QVERIFY(!(f->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!f->windowIcon().isNull());
+    const struct {
+      QWidget* w;
+      QRect r;
+      QString texte;
+    } table[] = {
+        {f->BoutonQuitter, {456, 343, 89, 25}, "&Quitter"},
+        {f->BoutonOuvrir, {456, 237, 89, 25}, "&Ouvrir WAV"},
+        {f->STnom, {8, 208, 529, 24}, "Aucun fichier chargé..."},
+        {f->CBajouter, {0, 24, 417, 25}, {}},
+        {f->CBtronquer, {0, 0, 417, 25}, {}},
+        {f->CBvolin, {0, 48, 225, 25}, "&Etablir progressivement le volume"},
+        {f->CBvolout, {232, 48, 313, 25}, "Faire &décroître progressivement le volume à la fin"},
+        {f->BoutonConvertir, {456, 267, 89, 25}, "&Convertir"},
+        {f->IMG, {16, 74, 514, 129}, {}},
+        {f->Memo, {2, 235, 448, 134}, {}},
+        {f->MediaPlayer1, {458, 296, 85, 20}, {}},
+        {f->STpos, {464, 320, 73, 20}, {}},
+        {f->StatusBar1, {0, 369, 547, 22}, {}},
+        {f->CBtypemem, {421, 8, 124, 24}, {}},
+    };
+    for (const auto& c : table) {
+      QCOMPARE(c.w->geometry(), c.r);
+      if (c.texte.isEmpty()) continue;
+      if (auto* b = qobject_cast<QAbstractButton*>(c.w)) QCOMPARE(b->text(), c.texte);
+      if (auto* l = qobject_cast<QLabel*>(c.w)) QCOMPARE(l->text(), c.texte);
+    }
+    QVERIFY(f->Memo->isReadOnly());
+    QCOMPARE(f->Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(f->Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(QFontInfo(f->Memo->font()).fixedPitch());
+    QVERIFY(QFontInfo(f->Memo->font()).bold());
+    QCOMPARE(QFontInfo(f->Memo->font()).pixelSize(), 13);
+    QCOMPARE(QFontInfo(f->STnom->font()).pixelSize(), 17);
+    QCOMPARE(QFontInfo(f->font()).pixelSize(), 13);
+    QCOMPARE(f->STnom->alignment(), Qt::AlignCenter);
+    QCOMPARE(f->StatusBar1->Panneau(0), QRect(0, 0, 160, 22));
+    QCOMPARE(f->StatusBar1->Panneau(1), QRect(160, 0, 170, 22));
+    QCOMPARE(f->StatusBar1->Panneau(2), QRect(330, 0, 217, 22));
+    QCOMPARE(f->StatusBar1->Textes().at(1), QStringLiteral("V 1.2 - janvier 2004"));
+    QCOMPARE(f->OpenDialogWAV->nameFilters(),
+             QStringList{"Fichiers WAV PCM 8 bit non compressés (*.WAV)"});
+    QCOMPARE(f->OpenDialogWAV->defaultSuffix(), QStringLiteral("WAV"));
+    QCOMPARE(f->OpenDialogWAV->fileMode(), QFileDialog::ExistingFile);
+  }
+
+  void ordreDeTabulation() {
+    const QList<QWidget*> ordre = {
+        f->BoutonOuvrir,    f->CBajouter, f->CBtronquer,   f->CBvolin,   f->CBvolout,
+        f->BoutonConvertir, f->Memo,      f->MediaPlayer1, f->CBtypemem, f->BoutonQuitter};
+    for (QWidget* attendu : ordre) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), attendu);
+    }
+  }
+
+  void touchesDAcces() {
+    QVERIFY(f->CBvolout->isChecked());
+    QTest::keyClick(f->windowHandle(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(!f->CBvolout->isChecked());  // the access key clicks after a short animation
+    BoiteVue vue;
+    FermerBoite(vue);
+    QTest::keyClick(f->windowHandle(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(vue.vue);
+    QCOMPARE(vue.titre, QStringLiteral(" Erreur de conversion :"));
+  }
+
+  void convertirSansFichierDonneE1() {
+    f->AjouterLigne("rapport précédent");
+    const BoiteVue vue = Convertir();
+    QVERIFY(vue.vue);
+    QCOMPARE(vue.titre, QStringLiteral(" Erreur de conversion :"));
+    QCOMPARE(vue.texte,
+             QStringLiteral("Vous devez d'abord sélectionner un fichier\nWAV valide avec "
+                            "le bouton [Ouvrir WAV]\n\nIl doit avoir le format suivant "
+                            ":\nWAV, PCM, 8 bits, non signé, non compressé."));
+    QCOMPARE(vue.icone, QMessageBox::NoIcon);
+    QCOMPARE(vue.boutons, 1);
+    QCOMPARE(f->Memo->toPlainText(), QStringLiteral("rapport précédent"));
+  }
+
+  void filtreDuDialogueSansCasse() {
+    for (const char* nom : {"a.wav", "B.WAV", "c.Wav", "d.txt", "e.wave"}) {
+      QFile fichier(dossier.filePath(nom));
+      QVERIFY(fichier.open(QIODevice::WriteOnly));
+    }
+    QStringList vus;
+    QuandModal([&vus](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      // The model fills in the background: wait until the folder is listed.
+      QTRY_VERIFY_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()) > 0, 5000);
+      QTest::qWait(200);
+      for (int i = 0; i < vue->model()->rowCount(vue->rootIndex()); ++i)
+        vus << vue->model()->index(i, 0, vue->rootIndex()).data().toString();
+      d->reject();
+    });
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    vus.sort(Qt::CaseInsensitive);
+    QCOMPARE(vus, (QStringList{"a.wav", "B.WAV", "c.Wav"}));
+  }
+
+  void bonFichierChoisiEtConverti() {
+    const QString source = Copier("sous dossier/accueil.wav");
+    QDir::setCurrent(QDir::tempPath());
+    Ouvrir(source);
+    QCOMPARE(f->STnom->text(), source);
+    QCOMPARE(QDir::currentPath(), QFileInfo(source).absolutePath());
+    QVERIFY(f->Selection().FichierValide);
+    QCOMPARE(QString::fromStdString(f->Selection().NomFichierWav), source);
+
+    ConvertirSansBoite();
+
+    eprom::FenetreMemoire reference;
+    {
+      QTemporaryDir ailleurs;
+      QDir::setCurrent(ailleurs.path());
+      eprom::ChoisirSource(reference, source.toStdString());
+      eprom::ConvertirWav(reference);
+      QDir::setCurrent(QFileInfo(source).absolutePath());
+    }
+    QCOMPARE(LignesMemo(*f), Lignes(reference.Rapport));
+    const QImage rendu = f->IMG->grab().toImage();
+    for (int y = 0; y < 129; ++y) {
+      for (int x = 0; x < 514; ++x) {
+        const eprom::Couleur c = reference.Grille.Pixel(x, y);
+        QCOMPARE(f->IMG->Grille().Pixel(x, y), c);
+        QCOMPARE(rendu.pixelColor(x, y), QColor(c.r, c.g, c.b));
+      }
+    }
+    QVERIFY(QFile::exists(dossier.filePath("sous dossier/EPROM.BIN")));
+    QVERIFY(QFile::exists(dossier.filePath("sous dossier/EPROM.WAV")));
+    QCOMPARE(QFileInfo(dossier.filePath("sous dossier/EPROM.BIN")).size(), 65536);
+  }
+
+  void annulerNeChangeRien() {
+    const QString source = Copier("accueil.wav");
+    Ouvrir(source);
+    ConvertirSansBoite();
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    const QString rapport = f->Memo->toPlainText();
+    const QImage image = f->IMG->grab().toImage();
+    const TMPModes mode = f->MediaPlayer1->Mode();
+    QString dossierVu;
+    ChoisirDansDialogue(QString(), &dossierVu);
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    QCOMPARE(dossierVu, QFileInfo(source).absolutePath());  // opens on the last path
+    QCOMPARE(f->Memo->toPlainText(), rapport);
+    QCOMPARE(f->IMG->grab().toImage(), image);
+    QCOMPARE(f->STnom->text(), source);
+    QVERIFY(f->Selection().FichierValide);
+    QCOMPARE(f->MediaPlayer1->Mode(), mode);
+  }
+
+  void nomsReserves_data() {
+    QTest::addColumn<QString>("nom");
+    QTest::newRow("eprom.wav") << "eprom.wav";
+    QTest::newRow("Eprom.Wav") << "Eprom.Wav";
+    QTest::newRow("MON_EPROM.WAV") << "MON_EPROM.WAV";
+    QTest::newRow("dossier Eprom.Wav") << "Eprom.Wav/son.wav";
+  }
+  void nomsReserves() {
+    QFETCH(QString, nom);
+    // A good source first: a reserved choice drops it.
+    Ouvrir(Copier("bon.wav"));
+    QVERIFY(f->Selection().FichierValide);
+    ConvertirSansBoite();
+    QVERIFY(f->STpos->isVisible());
+    Ouvrir(Copier(QStringLiteral("%1/%2").arg(QTest::currentDataTag(), nom)));
+    QCOMPARE(
+        LignesMemo(*f),
+        (QStringList{"", " Erreur :", " Le fichier EPROM.WAV est réservé au programme !", ""}));
+    QVERIFY(ToutNavy(f->IMG->grab().toImage()));
+    QCOMPARE(f->STnom->text(), QStringLiteral("Aucun fichier chargé..."));
+    QVERIFY(!f->Selection().FichierValide);
+    QVERIFY(f->STpos->isHidden());
+    QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    const BoiteVue vue = Convertir();
+    QVERIFY(vue.texte.startsWith("Vous devez d'abord sélectionner un fichier"));
+  }
+
+  void fichierTropPetitEffaceLaSelection() {
+    const QString chemin = dossier.filePath("court.wav");
+    {
+      QFile court(chemin);
+      QVERIFY(court.open(QIODevice::WriteOnly));
+      court.write(QByteArray(1023, '\x80'));
+    }
+    Ouvrir(chemin);
+    QVERIFY(f->Selection().FichierValide);
+    const BoiteVue vue = Convertir();
+    QCOMPARE(vue.titre, QStringLiteral(" Conversion abandonnée :"));
+    QCOMPARE(vue.texte,
+             QStringLiteral("Le fichier est trop petit (moins de 1ko)\nor la mémoire fait "
+                            "64 ko, elle serait donc\npresque vide !"));
+    QCOMPARE(f->STnom->text(), QStringLiteral("Aucun fichier chargé..."));
+    QVERIFY(!f->Selection().FichierValide);
+  }
+
+  void typesDeMemoire() {
+    QSignalSpy active(f->CBtypemem, &QComboBox::activated);
+    f->CBtypemem->setFocus();
+    QTest::keyClick(f->CBtypemem, Qt::Key_End);
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(f->CBtypemem->currentText(), QStringLiteral("EPROM 27c080"));
+    QCOMPARE(f->Selection().TailleMem, 1048576u);
+    QVERIFY(f->CBtronquer->text().endsWith(" de 1024 ko"));
+    QVERIFY(f->CBajouter->text().endsWith(" de 1024 ko"));
+    QTest::keyClick(f->CBtypemem, Qt::Key_Home);
+    QCOMPARE(f->Selection().TailleMem, 8192u);
+    QCOMPARE(f->CBtronquer->text(),
+             QStringLiteral("&Tronquer les données pour obtenir un fichier BIN de 8 ko"));
+    QCOMPARE(
+        f->CBajouter->text(),
+        QStringLiteral("&Ajouter des échantillons nuls afin d'obtenir un fichier BIN de 8 ko"));
+    QVERIFY(f->CBtronquer->isChecked());
+    // A choice made by the program is no pick of the user's.
+    f->CBtypemem->setCurrentIndex(5);
+    QCOMPARE(f->Selection().TailleMem, 8192u);
+    QVERIFY(f->CBtronquer->text().endsWith(" de 8 ko"));
+  }
+
+  void entreeEtEspaceSurQuitter_data() {
+    QTest::addColumn<int>("touche");
+    QTest::newRow("Entrée") << int(Qt::Key_Return);
+    QTest::newRow("Espace") << int(Qt::Key_Space);
+  }
+  void entreeEtEspaceSurQuitter() {
+    QFETCH(int, touche);
+    QCOMPARE(QApplication::focusWidget(), f->BoutonQuitter);
+    QTest::keyClick(f->BoutonQuitter, static_cast<Qt::Key>(touche));
+    QTRY_VERIFY(!f->isVisible());
+  }
+
+  void exceptionDansUnGestionnaire() {
+    // An exception escaping a handler reaches the application's error box.
+    auto lien = QObject::connect(f->BoutonOuvrir, &QPushButton::pressed, f.get(),
+                                 [] { throw std::runtime_error("Panne simulée du gestionnaire"); });
+    BoiteVue erreur;
+    FermerBoite(erreur);
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    QTRY_VERIFY(erreur.vue);
+    QCOMPARE(erreur.texte, QStringLiteral("Panne simulée du gestionnaire"));
+    QObject::disconnect(lien);
+    QVERIFY(f->isVisible());
+    const BoiteVue vue = Convertir();
+    QVERIFY(vue.vue);  // the window goes on
+  }
+};
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  TestFenetre t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "fenetre_test.moc"

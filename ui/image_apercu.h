@@ -1,0 +1,25 @@
+// The overview image: a 514 x 129 surface drawn through the engine's pixel grid.
+#pragma once
+
+#include <QWidget>
+
+#include "apercu.h"
+
+class ImageApercu : public QWidget, public eprom::SurfaceApercu {
+ public:
+  explicit ImageApercu(QWidget* parent);
+
+  void Remplir() override;
+  void CouleurTrait(eprom::Couleur c) override { grille_.CouleurTrait(c); }
+  void DeplacerVers(int x, int y) override { grille_.DeplacerVers(x, y); }
+  void TracerVers(int x, int y) override;
+
+  const eprom::GrilleApercu& Grille() const { return grille_; }
+  QImage Image() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  eprom::GrilleApercu grille_;
+};

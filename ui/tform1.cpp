@@ -1,0 +1,270 @@
+#include "tform1.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QThread>
+
+#include "conversion.h"
+#include "memoires.h"
+#include "selection.h"
+#include "wav2eprom.xpm"
+
+namespace {
+
+QFont Police(QStringList familles, int pixels, bool fixe = false) {
+  QFont f;
+  f.setFamilies(familles);
+  f.setPixelSize(pixels);
+  if (fixe) {
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+  }
+  return f;
+}
+
+QString Qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+const QString kTronquer = QStringLiteral("&Tronquer les données pour obtenir un fichier BIN de ");
+const QString kAjouter =
+    QStringLiteral("&Ajouter des échantillons nuls afin d'obtenir un fichier BIN de ");
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+  setWindowTitle(QStringLiteral(" Convertisseur de WAV en BIN pour accueil vocal - V 1.2"));
+  setWindowIcon(QIcon(QPixmap(wav2eprom_xpm)));
+  setFixedSize(547, 391);
+  setFont(Police({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}, 13));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  auto place = [this](QWidget* w, int x, int y, int l, int h) {
+    w->setParent(this);
+    w->setGeometry(x, y, l, h);
+    return w;
+  };
+
+  BoutonQuitter = new Bouton(QStringLiteral("&Quitter"), this);
+  place(BoutonQuitter, 456, 343, 89, 25);
+  BoutonOuvrir = new Bouton(QStringLiteral("&Ouvrir WAV"), this);
+  place(BoutonOuvrir, 456, 237, 89, 25);
+
+  STnom = new QLabel(Qs(eprom::kAucunFichier), this);
+  place(STnom, 8, 208, 529, 24);
+  STnom->setAlignment(Qt::AlignCenter);
+  STnom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  STnom->setLineWidth(1);
+  STnom->setFont(Police({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}, 17));
+
+  CBajouter = new QCheckBox(kAjouter + "64 ko", this);
+  place(CBajouter, 0, 24, 417, 25);
+  CBtronquer = new QCheckBox(kTronquer + "64 ko", this);
+  place(CBtronquer, 0, 0, 417, 25);
+  CBvolin = new QCheckBox(QStringLiteral("&Etablir progressivement le volume"), this);
+  place(CBvolin, 0, 48, 225, 25);
+  CBvolout =
+      new QCheckBox(QStringLiteral("Faire &décroître progressivement le volume à la fin"), this);
+  place(CBvolout, 232, 48, 313, 25);
+  for (QCheckBox* c : {CBajouter, CBtronquer, CBvolin, CBvolout}) c->setChecked(true);
+
+  BoutonConvertir = new Bouton(QStringLiteral("&Convertir"), this);
+  place(BoutonConvertir, 456, 267, 89, 25);
+
+  IMG = new ImageApercu(this);
+  place(IMG, 16, 74, 514, 129);
+
+  OpenDialogWAV = new QFileDialog(this);
+  OpenDialogWAV->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialogWAV->setOption(QFileDialog::HideNameFilterDetails);
+  OpenDialogWAV->setFileMode(QFileDialog::ExistingFile);
+  OpenDialogWAV->setAcceptMode(QFileDialog::AcceptOpen);
+  // The dialog's model matches names without regard to case: *.WAV takes *.wav too.
+  OpenDialogWAV->setNameFilter(QStringLiteral("Fichiers WAV PCM 8 bit non compressés (*.WAV)"));
+  OpenDialogWAV->setDefaultSuffix(QStringLiteral("WAV"));
+  OpenDialogWAV->setDirectory(QDir::currentPath());
+
+  Memo = new QPlainTextEdit(this);
+  place(Memo, 2, 235, 448, 134);
+  Memo->setReadOnly(true);
+  Memo->setTabChangesFocus(true);
+  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont courier = Police({"Courier New", "Liberation Mono", "DejaVu Sans Mono"}, 13, true);
+  courier.setBold(true);
+  Memo->setFont(courier);
+
+  MediaPlayer1 = new LecteurMedia(this);
+  place(MediaPlayer1, 458, 296, 85, 20);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(50);
+
+  STpos = new QLabel(this);
+  place(STpos, 464, 320, 73, 20);
+  STpos->setAlignment(Qt::AlignCenter);
+  STpos->setAutoFillBackground(true);
+  STpos->setBackgroundRole(QPalette::Button);
+  STpos->hide();
+
+  StatusBar1 = new BarreEtat(
+      this,
+      {QStringLiteral("Accueil vocal sur EPROM"), QStringLiteral("V 1.2 - janvier 2004"),
+       QStringLiteral("Scripts : wav2eprom-cli --help")},
+      {160, 170});
+  place(StatusBar1, 0, 369, 547, 22);
+
+  CBtypemem = new QComboBox(this);
+  place(CBtypemem, 421, 8, 124, 24);
+  CBtypemem->setEditable(false);
+  for (const auto& type : eprom::kTypesMemoire)
+    CBtypemem->addItem(QString::fromUtf8(type.Nom.data(), static_cast<qsizetype>(type.Nom.size())));
+
+  for (QWidget* w : {static_cast<QWidget*>(STnom), static_cast<QWidget*>(IMG),
+                     static_cast<QWidget*>(STpos), static_cast<QWidget*>(StatusBar1)})
+    w->setFocusPolicy(Qt::NoFocus);
+  QWidget* ordre[] = {BoutonQuitter, BoutonOuvrir,    CBajouter, CBtronquer,   CBvolin,
+                      CBvolout,      BoutonConvertir, Memo,      MediaPlayer1, CBtypemem};
+  for (std::size_t i = 0; i + 1 < std::size(ordre); ++i) setTabOrder(ordre[i], ordre[i + 1]);
+
+  connect(BoutonQuitter, &QPushButton::clicked, this,
+          [this] { BoutonQuitterClick(BoutonQuitter); });
+  connect(BoutonOuvrir, &QPushButton::clicked, this, [this] { BoutonOuvrirClick(BoutonOuvrir); });
+  connect(BoutonConvertir, &QPushButton::clicked, this,
+          [this] { BoutonConvertirClick(BoutonConvertir); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+  connect(CBtypemem, &QComboBox::activated, this, [this] { CBtypememChange(CBtypemem); });
+  MediaPlayer1->OnClick = [this](QObject* s, TMPBtnType b, bool& d) { MediaPlayer1Click(s, b, d); };
+
+  FormCreate(this);
+  BoutonQuitter->setFocus();
+}
+
+void TForm1::FormCreate(QObject*) {
+  // The image's surface is created with the control, filled with navy when shown.
+  CBtypemem->setCurrentIndex(eprom::kTypeMemoireInitial);
+  etat_.TailleMem = 65536;
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  if (!montre_) {
+    montre_ = true;
+    FormShow(this);
+    if (const QScreen* ecran = screen()) {
+      QRect cadre = frameGeometry();
+      cadre.moveCenter(ecran->availableGeometry().center());
+      move(cadre.topLeft());
+    }
+  }
+  QWidget::showEvent(e);
+}
+
+void TForm1::FormShow(QObject*) {
+  IMG->Remplir();
+}
+
+void TForm1::BoutonQuitterClick(QObject*) {
+  close();
+}
+
+void TForm1::BoutonOuvrirClick(QObject*) {
+  if (!dernierChemin_.isEmpty()) OpenDialogWAV->selectFile(dernierChemin_);
+  if (OpenDialogWAV->exec() != QDialog::Accepted) return;
+  const QStringList choix = OpenDialogWAV->selectedFiles();
+  if (choix.isEmpty()) return;
+  const QString chemin = QDir::toNativeSeparators(choix.first());
+  dernierChemin_ = chemin;
+  // The outputs of the next run land beside the chosen file.
+  QDir::setCurrent(QFileInfo(chemin).absolutePath());
+
+  IMG->Remplir();
+  EffacerRapport();
+  FermerEcoute();
+  eprom::ChoisirSource(*this, chemin.toStdString());
+}
+
+void TForm1::BoutonConvertirClick(QObject*) {
+  eprom::ConvertirWav(*this);
+}
+
+void TForm1::CBtypememChange(QObject*) {
+  const int index = CBtypemem->currentIndex();
+  if (index >= 0 && index < static_cast<int>(eprom::kTypesMemoire.size()))
+    etat_.TailleMem = eprom::kTypesMemoire[index].Taille;
+  const QString n = QString::number(etat_.TailleMem / 1024);
+  CBtronquer->setText(kTronquer + n + " ko");
+  CBajouter->setText(kAjouter + n + " ko");
+}
+
+void TForm1::EffacerRapport() {
+  Memo->clear();
+  lignes_ = 0;
+}
+
+void TForm1::AjouterLigne(const std::string& ligne) {
+  // appendPlainText() would merge a leading empty line into the next one.
+  QTextCursor c(Memo->document());
+  c.movePosition(QTextCursor::End);
+  if (lignes_++ > 0) c.insertBlock();
+  c.insertText(Qs(ligne));
+  Memo->verticalScrollBar()->setValue(Memo->verticalScrollBar()->maximum());
+}
+
+void TForm1::BoiteMessage(const std::string& texte, const std::string& titre) {
+  QMessageBox boite(QMessageBox::NoIcon, Qs(titre), Qs(texte).replace("\r\n", "\n"),
+                    QMessageBox::Ok, this);
+  boite.exec();
+}
+
+bool TForm1::Option(eprom::OptionRun option) {
+  switch (option) {
+    case eprom::OptionRun::Tronquer:
+      return CBtronquer->isChecked();
+    case eprom::OptionRun::VolIn:
+      return CBvolin->isChecked();
+    case eprom::OptionRun::VolOut:
+      return CBvolout->isChecked();
+    case eprom::OptionRun::Ajouter:
+      return CBajouter->isChecked();
+  }
+  return false;
+}
+
+void TForm1::AfficherNom(const std::string& texte) {
+  STnom->setText(Qs(texte));
+}
+
+void TForm1::FermerEcoute() {
+  if (MediaPlayer1->Mode() != mpNotReady) MediaPlayer1->Close();
+  Timer1->stop();
+  STpos->hide();
+}
+
+void TForm1::OuvrirEcoute() {
+  MediaPlayer1->Open();
+  QThread::msleep(100);
+  STpos->setText(QString());
+  Timer1->start();
+  STpos->show();
+}
+
+QString TForm1::TextePosition(qint32 ms) {
+  return QStringLiteral("T(s)=%1.%2").arg(ms / 1000).arg((ms / 100) % 10);
+}
+
+void TForm1::Timer1Timer(QObject*) {
+  STpos->setText(TextePosition(static_cast<qint32>(MediaPlayer1->Position())));
+}
+
+void TForm1::MediaPlayer1Click(QObject*, TMPBtnType Button, bool&) {
+  if (Button == btPlay || Button == btStop) MediaPlayer1->Rewind();
+}

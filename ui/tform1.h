@@ -1,0 +1,76 @@
+// The main window.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include "barre_etat.h"
+#include "bouton.h"
+#include "fenetre.h"
+#include "image_apercu.h"
+#include "lecteur_media.h"
+
+class TForm1 : public QWidget, public eprom::Fenetre {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // Controls, in the order of declaration.
+  Bouton* BoutonQuitter;
+  Bouton* BoutonOuvrir;
+  QLabel* STnom;
+  QCheckBox* CBajouter;
+  QCheckBox* CBtronquer;
+  QCheckBox* CBvolin;
+  QCheckBox* CBvolout;
+  Bouton* BoutonConvertir;
+  ImageApercu* IMG;
+  QFileDialog* OpenDialogWAV;
+  QPlainTextEdit* Memo;
+  LecteurMedia* MediaPlayer1;
+  QTimer* Timer1;
+  QLabel* STpos;
+  BarreEtat* StatusBar1;
+  QComboBox* CBtypemem;
+
+  // Event handlers.
+  void BoutonQuitterClick(QObject* Sender);
+  void BoutonOuvrirClick(QObject* Sender);
+  void BoutonConvertirClick(QObject* Sender);
+  void FormCreate(QObject* Sender);
+  void FormShow(QObject* Sender);
+  void Timer1Timer(QObject* Sender);
+  void MediaPlayer1Click(QObject* Sender, TMPBtnType Button, bool& DoDefault);
+  void CBtypememChange(QObject* Sender);
+
+  // The window's side of a conversion run.
+  eprom::EtatSelection& Selection() override { return etat_; }
+  void EffacerRapport() override;
+  void AjouterLigne(const std::string& ligne) override;
+  void BoiteMessage(const std::string& texte, const std::string& titre) override;
+  bool Option(eprom::OptionRun option) override;
+  void AfficherNom(const std::string& texte) override;
+  eprom::SurfaceApercu& Apercu() override { return *IMG; }
+  void FermerEcoute() override;
+  void OuvrirEcoute() override;
+
+  // The position text for a player position in milliseconds.
+  static QString TextePosition(qint32 ms);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  // NomFichierWav, FichierValide, TailleMem.
+  eprom::EtatSelection etat_;
+  bool montre_ = false;
+  int lignes_ = 0;  // lines in Memo
+  QString dernierChemin_;
+};
+
+extern TForm1* Form1;
