@@ -10,7 +10,7 @@ paquets=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  sox python3 srecord
+  sox python3 srecord xvfb xdotool
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream
 )

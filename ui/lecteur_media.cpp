@@ -113,7 +113,7 @@ void LecteurMedia::Play() {
 
 void LecteurMedia::SurveillerFin() {
   // The device may stall or stop counting; after a few seconds the end counts as reached.
-  if (EchantillonCourant() < echantillons_.size() && depuisFin_.elapsed() < 3000) return;
+  if (EchantillonCourant() < echantillons_.size() && depuisFin_.elapsed() < 10000) return;
   ArreterSortie();
   position_ = echantillons_.size();
   mode_ = mpStopped;

@@ -149,6 +149,13 @@ TForm1::TForm1(QWidget* parent)
   BoutonQuitter->setFocus();
 }
 
+TForm1::~TForm1() {
+  // Stopping the sound may run events; the timer must not reach a window half destroyed.
+  Timer1->stop();
+  Timer1->disconnect();
+  MediaPlayer1->Close();
+}
+
 void TForm1::FormCreate(QObject*) {
   // The image's surface is created with the control, filled with navy when shown.
   CBtypemem->setCurrentIndex(eprom::kTypeMemoireInitial);

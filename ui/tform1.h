@@ -19,6 +19,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // Controls, in the order of declaration.
   Bouton* BoutonQuitter;

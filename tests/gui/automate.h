@@ -3,10 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -57,7 +60,7 @@ inline void FermerBoite(BoiteVue& vue) {
   });
 }
 
-// Types a file name into the next file dialog and presses Enter; an empty name cancels.
+// Types a file name into the next file dialog and accepts it; an empty name cancels.
 inline void ChoisirDansDialogue(const QString& nom, QString* dossierVu = nullptr) {
   QuandModal([nom, dossierVu](QWidget* w) {
     auto* d = qobject_cast<QFileDialog*>(w);
@@ -67,8 +70,15 @@ inline void ChoisirDansDialogue(const QString& nom, QString* dossierVu = nullptr
       d->reject();
       return;
     }
+    // Go to the file's folder, type its name, press Open.
+    d->setDirectory(QFileInfo(nom).absolutePath());
     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    edit->setText(nom);
-    QTest::keyClick(edit, Qt::Key_Return);
+    auto* ouvrir = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                       ->button(QDialogButtonBox::Open);
+    edit->setText(QFileInfo(nom).fileName());
+    if (!QTest::qWaitFor([&] { return ouvrir->isEnabled(); }, 10000)) qWarning("Open disabled");
+    ouvrir->click();
+    // A dialog that did not take the name is closed, so that the test fails rather than hangs.
+    if (!QTest::qWaitFor([d] { return !d->isVisible(); }, 10000)) d->reject();
   });
 }

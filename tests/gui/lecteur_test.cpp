@@ -1,0 +1,304 @@
+// The preview player, playing through a real audio server.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "application.h"
+#include "automate.h"
+#include "outils.h"
+#include "tform1.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// 8,000 Hz samples: an 8 KB image lasts 1,024 ms.
+QByteArray Source(int n, int frequence = 8000) {
+  essai::Wav w;
+  w.Frequence = w.OctetsParSeconde = static_cast<std::uint32_t>(frequence);
+  w.Echantillons.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    w.Echantillons[i] = static_cast<std::uint8_t>(128 + 100 * ((i / 10) % 2 ? 1 : -1));
+  const auto o = w.Construire();
+  return QByteArray(reinterpret_cast<const char*>(o.data()), static_cast<qsizetype>(o.size()));
+}
+
+// Streams the server is playing right now.
+int FluxJoues() {
+  QProcess p;
+  p.start("pactl", {"list", "short", "sink-inputs"});
+  p.waitForFinished(5000);
+  return static_cast<int>(p.readAllStandardOutput().count('\n'));
+}
+
+}  // namespace
+
+class TestLecteur : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> f;
+  QTemporaryDir dossier;
+  QString depart;
+
+  QString Ecrire(const QString& nom, const QByteArray& octets) {
+    const QString chemin = dossier.filePath(nom);
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly)) qFatal("write");
+    fichier.write(octets);
+    return chemin;
+  }
+  void Ouvrir(const QString& chemin) {
+    ChoisirDansDialogue(chemin);
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+  }
+  // Chooses and converts a source for the 8 KB memory; the preview is then open.
+  void Preparer(int n = 20000, int frequence = 8000, int memoire = 0) {
+    f->CBtypemem->setFocus();
+    QTest::keyClick(f->CBtypemem, Qt::Key_Home);
+    for (int i = 0; i < memoire; ++i) QTest::keyClick(f->CBtypemem, Qt::Key_Down);
+    Ouvrir(Ecrire("source.wav", Source(n, frequence)));
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+  }
+  void Cliquer(TMPBtnType b) {
+    QTest::mouseClick(f->MediaPlayer1, Qt::LeftButton, {}, f->MediaPlayer1->Rectangle(b).center());
+  }
+  QString Actifs() const {
+    QString s;
+    for (TMPBtnType b : {btPlay, btPause, btStop}) s += f->MediaPlayer1->Enabled(b) ? '1' : '0';
+    return s;
+  }
+
+ private slots:
+  void init() {
+    depart = QDir::currentPath();
+    QDir::setCurrent(dossier.path());
+    f = std::make_unique<TForm1>();
+    Form1 = f.get();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+  }
+  void cleanup() {
+    f.reset();
+    Form1 = nullptr;
+    QDir::setCurrent(depart);
+  }
+
+  void textePosition_data() {
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("0") << 0 << "T(s)=0.0";
+    QTest::newRow("999") << 999 << "T(s)=0.9";
+    QTest::newRow("1024") << 1024 << "T(s)=1.0";
+    QTest::newRow("8192") << 8192 << "T(s)=8.1";
+    QTest::newRow("65536") << 65536 << "T(s)=65.5";
+  }
+  void textePosition() {
+    QFETCH(int, ms);
+    QFETCH(QString, texte);
+    QCOMPARE(TForm1::TextePosition(ms), texte);
+  }
+
+  void apresUnRunReussi() {
+    Preparer();
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QVERIFY(f->STpos->isVisible());
+    QCOMPARE(f->STpos->text(), QString());  // before the first tick
+    QVERIFY(f->Timer1->isActive());
+    QTRY_COMPARE(f->STpos->text(), QStringLiteral("T(s)=0.0"));
+    QCOMPARE(f->MediaPlayer1->Duree(), 1024);
+  }
+
+  void lectureJusquALaFin() {
+    Preparer();
+    Cliquer(btPlay);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QCOMPARE(Actifs(), QStringLiteral("011"));
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->STpos->text() != "T(s)=0.0", 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 20000);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QCOMPARE(f->MediaPlayer1->Position(), 1024);
+    QTRY_COMPARE(f->STpos->text(), QStringLiteral("T(s)=1.0"));
+    QTest::qWait(200);
+    QCOMPARE(f->STpos->text(), QStringLiteral("T(s)=1.0"));  // stays at the end
+    // Play again starts from the start.
+    Cliquer(btPlay);
+    QVERIFY(f->MediaPlayer1->Position() < 500);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+  }
+
+  void pauseReprendPuisPlayRecommence() {
+    Preparer(30000, 8000, 3);  // 64 KB: 8.2 s
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 400, 15000);
+    Cliquer(btPause);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+    QCOMPARE(Actifs(), QStringLiteral("111"));
+    const qint64 p1 = f->MediaPlayer1->Position();
+    QTest::qWait(300);
+    QCOMPARE(f->MediaPlayer1->Position(), p1);  // paused: the position holds
+    Cliquer(btPause);                           // a second pause resumes
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QCOMPARE(Actifs(), QStringLiteral("111"));
+    QVERIFY(f->MediaPlayer1->Position() >= p1);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > p1 + 200, 15000);
+    Cliquer(btPause);
+    const qint64 p2 = f->MediaPlayer1->Position();
+    Cliquer(btPlay);  // play rewinds first: from the start again
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QCOMPARE(Actifs(), QStringLiteral("011"));
+    QVERIFY(f->MediaPlayer1->Position() < p2);
+    QVERIFY(f->MediaPlayer1->Position() < 200);
+  }
+
+  void stopRembobine() {
+    Preparer(30000, 8000, 3);
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    QTRY_VERIFY(f->STpos->text() != "T(s)=0.0");
+    Cliquer(btStop);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QCOMPARE(f->MediaPlayer1->Position(), 0);
+    QTRY_COMPARE(f->STpos->text(), QStringLiteral("T(s)=0.0"));
+    QTRY_COMPARE(FluxJoues(), 0);
+  }
+
+  void boutonsInactifsSansEffet() {
+    Cliquer(btPlay);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    Preparer();
+    Cliquer(btStop);
+    Cliquer(btPause);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(FluxJoues(), 0);
+  }
+
+  void clavierDuLecteur() {
+    Preparer(30000, 8000, 3);
+    f->MediaPlayer1->setFocus();
+    QCOMPARE(f->MediaPlayer1->Focus(), btPlay);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Right);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Right);
+    QCOMPARE(f->MediaPlayer1->Focus(), btStop);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Right);
+    QCOMPARE(f->MediaPlayer1->Focus(), btStop);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Left);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Left);
+    QCOMPARE(f->MediaPlayer1->Focus(), btPlay);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Space);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Right);
+    QTest::keyClick(f->MediaPlayer1, Qt::Key_Space);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+  }
+
+  void evenementDeClicAvantLAction() {
+    Preparer(30000, 8000, 3);
+    QList<TMPBtnType> vus;
+    const EMPNotify original = f->MediaPlayer1->OnClick;
+    f->MediaPlayer1->OnClick = [&](QObject* s, TMPBtnType b, bool& DoDefault) {
+      QCOMPARE(DoDefault, true);
+      vus << b;
+      original(s, b, DoDefault);
+      DoDefault = false;
+    };
+    Cliquer(btPlay);
+    QCOMPARE(vus, QList<TMPBtnType>{btPlay});
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);  // the action did not run
+    f->MediaPlayer1->OnClick = original;
+  }
+
+  void nouveauRunArreteLeSon() {
+    const QString source = Ecrire("source.wav", Source(30000));
+    f->CBtypemem->setFocus();
+    QTest::keyClick(f->CBtypemem, Qt::Key_Down);  // 27c010: 128 KB
+    Ouvrir(source);
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    Cliquer(btPlay);
+    QTRY_COMPARE(FluxJoues(), 1);
+    // The same selection, another good run: the new preview waits at its start.
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(f->MediaPlayer1->Position(), 0);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QTRY_COMPARE(FluxJoues(), 0);
+    // A refused source: once it is read, the preview is closed and stays closed.
+    Cliquer(btPlay);
+    QTRY_COMPARE(FluxJoues(), 1);
+    essai::Wav seize;
+    seize.Bits = 16;
+    seize.OctetsParSeconde = 2 * seize.Frequence;
+    seize.Echantillons.resize(4000);
+    const auto o = seize.Construire();
+    Ecrire("source.wav", QByteArray(reinterpret_cast<const char*>(o.data()), qsizetype(o.size())));
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QVERIFY(f->Memo->toPlainText().contains("la conversion en fichier BIN est impossible !"));
+    QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    QVERIFY(f->STpos->isHidden());
+    QVERIFY(!f->Timer1->isActive());
+    QTRY_COMPARE(FluxJoues(), 0);
+  }
+
+  void runInterrompuLaisseJouer() {
+    const QString source = Ecrire("source.wav", Source(30000));
+    Ouvrir(source);
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);  // 64 KB at 8,000 Hz
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 300, 15000);
+    QFile::remove(source);
+    BoiteVue vue;
+    QString pendant1, pendant2;
+    QuandModal([&](QWidget* w) {
+      // While the box is up the position text keeps following the sound.
+      pendant1 = f->STpos->text();
+      QTest::qWait(400);
+      pendant2 = f->STpos->text();
+      auto* b = qobject_cast<QMessageBox*>(w);
+      vue.texte = b->text();
+      b->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QCOMPARE(vue.texte, QStringLiteral("Impossible d'ouvrir le fichier !"));
+    QVERIFY(pendant1 != pendant2);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QVERIFY(f->STpos->isVisible());
+    QCOMPARE(FluxJoues(), 1);
+  }
+
+  void nouvelleSourceFermeLApercu() {
+    Preparer(30000, 8000, 3);
+    Cliquer(btPlay);
+    ChoisirDansDialogue(QString());
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QVERIFY(f->Timer1->isActive());
+    Ouvrir(Ecrire("autre.wav", Source(3000)));
+    QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    QVERIFY(f->STpos->isHidden());
+    QVERIFY(!f->Timer1->isActive());
+    QTRY_COMPARE(FluxJoues(), 0);
+  }
+
+  void fermerLaFenetrePendantLaLecture() {
+    Preparer(30000, 8000, 3);
+    Cliquer(btPlay);
+    QTRY_COMPARE(FluxJoues(), 1);
+    QTest::mouseClick(f->BoutonQuitter, Qt::LeftButton);
+    QVERIFY(!f->isVisible());
+    f.reset();  // as the program does once its loop ends
+    QTRY_COMPARE(FluxJoues(), 0);
+  }
+};
+
+int main(int argc, char** argv) {
+  Application app(argc, argv);
+  TestLecteur t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "lecteur_test.moc"
