@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "application.h"
 #include "automate.h"
@@ -153,6 +154,79 @@ class TestLecteur : public QObject {
     QCOMPARE(Actifs(), QStringLiteral("011"));
     QVERIFY(f->MediaPlayer1->Position() < p2);
     QVERIFY(f->MediaPlayer1->Position() < 200);
+  }
+
+  void repriseJusquALaFin() {
+    Preparer();
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    Cliquer(btPause);
+    Cliquer(btPause);
+    QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 20000);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QCOMPARE(f->MediaPlayer1->Position(), 1024);
+  }
+
+  void leSonEntenduEstLImage() {
+    // Records what the null sink plays and compares it with EPROM.BIN.
+    f->CBtypemem->setFocus();
+    QTest::keyClick(f->CBtypemem, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(f->CBtypemem, Qt::Key_Down);
+    const QString source = dossier.filePath("accueil.wav");
+    QFile::remove(source);
+    QVERIFY(QFile::copy(QStringLiteral(WAV2EPROM_DEMO), source));
+    Ouvrir(source);
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QFile bin(dossier.filePath("EPROM.BIN"));
+    QVERIFY(bin.open(QIODevice::ReadOnly));
+    const QByteArray image = bin.readAll();
+
+    QProcess enregistreur;
+    enregistreur.start("parecord", {"--device=nul.monitor", "--rate=11025", "--channels=1",
+                                    "--format=u8", "--raw", "--latency-msec=20"});
+    QVERIFY(enregistreur.waitForStarted());
+    QTest::qWait(1000);
+    Cliquer(btPlay);
+    QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 30000);
+    QTest::qWait(500);
+    enregistreur.terminate();
+    QVERIFY(enregistreur.waitForFinished(5000));
+    const QByteArray son = enregistreur.readAllStandardOutput();
+    QVERIFY(son.size() > image.size());
+
+    auto v = [](const QByteArray& a, qsizetype i) { return double(uchar(a[i])) - 128.0; };
+    // Sample i of the image against sample i + decalage of the recording, where both exist.
+    auto correlation = [&](qsizetype decalage, qsizetype debut, qsizetype n) {
+      double xy = 0, xx = 0, yy = 0;
+      const qsizetype de = std::max(debut, -decalage);
+      const qsizetype a = std::min(debut + n, son.size() - decalage);
+      for (qsizetype i = de; i < a; ++i) {
+        const double x = v(son, decalage + i), y = v(image, i);
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+      }
+      return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+    };
+    // Align on a loud stretch of the image, then compare the whole image at that offset.
+    qsizetype fort = 0;
+    double energie = 0;
+    for (qsizetype debut = 0; debut + 2048 <= image.size(); debut += 1024) {
+      double e = 0;
+      for (qsizetype i = debut; i < debut + 2048; ++i) e += v(image, i) * v(image, i);
+      if (e > energie) energie = e, fort = debut;
+    }
+    qsizetype meilleur = 0;
+    double c = -1;
+    // The recorder may start a little after the sound.
+    for (qsizetype d = -fort; d + fort + 2048 <= son.size(); ++d) {
+      const double r = correlation(d, fort, 2048);
+      if (r > c) c = r, meilleur = d;
+    }
+    const double totale = correlation(meilleur, 0, image.size());
+    qInfo("offset %lld, correlation %.3f over %lld samples", qlonglong(meilleur), totale,
+          qlonglong(image.size()));
+    QVERIFY(totale > 0.9);
   }
 
   void stopRembobine() {
