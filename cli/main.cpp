@@ -1,6 +1,9 @@
 // wav2eprom-cli: the headless converter, for scripts and batch work.
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +11,11 @@
 
 #include "conversion.h"
 #include "fenetre_memoire.h"
+#include "fichiers_eprom.h"
+#include "image.h"
 #include "memoires.h"
 #include "png.h"
+#include "preparer.h"
 #include "selection.h"
 #include "version.h"
 
@@ -27,9 +33,20 @@ constexpr const char* kUsage =
     "  --sans-fondu-entree   ne pas établir progressivement le volume\n"
     "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à la fin\n"
     "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
+    "  --hex                 écrire aussi EPROM.HEX, l'image au format Intel HEX\n"
     "  --help, --version\n"
     "\n"
+    "       wav2eprom-cli preparer SOURCE SORTIE.wav [...]   (voir preparer --help)\n"
+    "prépare n'importe quel enregistrement en WAV 8 bits mono accepté par la conversion.\n"
+    "\n"
     "Le rapport va sur la sortie standard, les messages d'erreur sur la sortie d'erreur.\n"
+    "Après une conversion réussie, le rapport (qui finit par une ligne vide) est suivi de la\n"
+    "ligne \"== Image EPROM ==\" et de ces lignes :\n"
+    "  Taille : N octets\n"
+    "  Durée : S s à F Hz\n"
+    "  Somme 16 bits : XXXX        (somme des octets modulo 2^16, hexadécimal)\n"
+    "  Somme 32 bits : XXXXXXXX    (somme des octets modulo 2^32)\n"
+    "  CRC-32 : XXXXXXXX           (CRC-32 de zlib)\n"
     "Code de sortie : 0 si les deux fichiers ont été écrits, 1 sinon, 2 pour une erreur\n"
     "d'utilisation.\n";
 
@@ -38,14 +55,58 @@ int ErreurUsage(const std::string& message) {
   return 2;
 }
 
+std::string Hex(std::uint32_t v, int chiffres) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string s(static_cast<std::size_t>(chiffres), '0');
+  for (int i = chiffres - 1; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kHex[v & 15];
+  return s;
+}
+
+std::vector<std::uint8_t> LireFichier(const char* nom) {
+  std::ifstream f(nom, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// The image just written: its size, duration, checksums, and EPROM.HEX on request.
+int Resumer(bool hex) {
+  const auto bin = LireFichier(eprom::kFichierBin);
+  const auto wav = LireFichier(eprom::kFichierWav);
+  if (wav.size() < 56) return 1;
+  const std::uint32_t frequence =
+      wav[24] | wav[25] << 8 | wav[26] << 16 | std::uint32_t{wav[27]} << 24;
+  if (hex) {
+    const std::string texte = IntelHex(bin);
+    if (!RemplacerFichier("EPROM.HEX",
+                          {reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()})) {
+      std::cerr << "wav2eprom-cli : impossible d'enregistrer EPROM.HEX\n";
+      return 1;
+    }
+  }
+  const Sommes s = CalculerSommes(bin);
+  char duree[32];
+  std::snprintf(duree, sizeof duree, "%.3f", frequence ? double(bin.size()) / frequence : 0.0);
+  for (char& c : duree)
+    if (c == '.') c = ',';
+  // The report ends with an empty line; the heading follows it.
+  std::cout << "== Image EPROM ==\n"
+            << "Taille : " << bin.size() << " octets\n"
+            << "Durée : " << duree << " s à " << frequence << " Hz\n"
+            << "Somme 16 bits : " << Hex(s.Somme16, 4) << '\n'
+            << "Somme 32 bits : " << Hex(s.Somme32, 8) << '\n'
+            << "CRC-32 : " << Hex(s.Crc32, 8) << '\n';
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "preparer") return Preparer(argc, argv);
   eprom::FenetreMemoire fenetre;
   fenetre.SortieRapport = &std::cout;
   fenetre.SortieBoites = &std::cerr;
   std::optional<std::string> source;
   std::optional<std::string> apercu;
+  bool hex = false;
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,6 +130,8 @@ int main(int argc, char** argv) {
     } else if (a == "--apercu") {
       apercu = valeur();
       if (!apercu) return ErreurUsage("--apercu attend un nom de fichier PNG");
+    } else if (a == "--hex") {
+      hex = true;
     } else if (a == "--sans-troncature") {
       fenetre.Tronquer = false;
     } else if (a == "--sans-silence") {
@@ -98,5 +161,6 @@ int main(int argc, char** argv) {
     std::cerr << "wav2eprom-cli : impossible d'écrire " << *apercu << '\n';
     return 1;
   }
-  return fenetre.Ouvertures > 0 ? 0 : 1;
+  if (fenetre.Ouvertures == 0) return 1;
+  return Resumer(hex);
 }

@@ -27,7 +27,15 @@ TEST(Cli, DemoEcritLesDeuxFichiers) {
   const auto r = Executer({kCli, "--apercu", "apercu.png", kDemo}, d.Chemin());
   EXPECT_EQ(r.Code, 0) << r.Erreurs;
   EXPECT_EQ(r.Erreurs, "");
-  const auto l = Lignes(r.Sortie);
+  auto l = Lignes(r.Sortie);
+  // The report, then the image's summary behind its heading.
+  const auto titre = std::find(l.begin(), l.end(), "== Image EPROM ==");
+  ASSERT_NE(titre, l.end());
+  EXPECT_EQ(std::vector<std::string>(titre + 1, l.end()),
+            (std::vector<std::string>{"Taille : 65536 octets", "Durée : 5,944 s à 11025 Hz",
+                                      "Somme 16 bits : 0BDA", "Somme 32 bits : 00800BDA",
+                                      "CRC-32 : E8C7D3CB"}));
+  l.erase(titre, l.end());
   ASSERT_GE(l.size(), 24u);
   EXPECT_EQ(l[1], "Analyse du fichier " + kDemo + " :");
   EXPECT_EQ(l[15], "Identification chaine 'RIFF'     : Correcte.");

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# EPROM.HEX read back by srec_cat, and the printed checksums against Python's own.
+set -euo pipefail
+cli=$1
+demo=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+for memoire in 27c64 27c080; do
+  "$cli" --hex --memoire "$memoire" "$demo" >sortie.txt
+  srec_cat EPROM.HEX -intel -o relu.bin -binary
+  cmp relu.bin EPROM.BIN
+  python3 - <<'PY'
+import zlib
+image = open("EPROM.BIN", "rb").read()
+lignes = open("sortie.txt", encoding="utf-8").read().split("\n")
+bloc = lignes[lignes.index("== Image EPROM ==") + 1:]
+attendu = [
+    "Taille : %d octets" % len(image),
+    "Durée : %s s à 11025 Hz" % ("%.3f" % (len(image) / 11025)).replace(".", ","),
+    "Somme 16 bits : %04X" % (sum(image) & 0xFFFF),
+    "Somme 32 bits : %08X" % (sum(image) & 0xFFFFFFFF),
+    "CRC-32 : %08X" % (zlib.crc32(image) & 0xFFFFFFFF),
+    "",
+]
+assert bloc == attendu, (bloc, attendu)
+assert lignes[lignes.index("== Image EPROM ==") - 1] == "", "a blank line before the heading"
+PY
+  echo "ok: $memoire ($(stat -c %s EPROM.BIN) bytes)"
+done
+# The 1 MB image crosses 64 KiB boundaries: extended linear address records.
+grep -c '^:02000004' EPROM.HEX | grep -qx 15
