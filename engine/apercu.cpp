@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace eprom {
 
@@ -43,10 +44,18 @@ void DessinerApercu(const Apercu& a, SurfaceApercu& surface) {
   }
 }
 
-GrilleApercu::GrilleApercu() : pixels_(kLargeurImage * kHauteurImage, kNavy) {}
+GrilleApercu::GrilleApercu() {
+  Remplir();
+}
 
 void GrilleApercu::Remplir() {
-  std::fill(pixels_.begin(), pixels_.end(), kNavy);
+  // Doubling block copies: a handful of memcpy calls rather than a loop over 66,306 pixels.
+  pixels_[0] = Paquet(kNavy);
+  for (std::size_t n = 1; n < kPixels;) {
+    const std::size_t k = std::min(n, kPixels - n);
+    std::memcpy(pixels_.get() + n, pixels_.get(), k * sizeof pixels_[0]);
+    n += k;
+  }
 }
 
 void GrilleApercu::TracerVers(int x, int y) {
@@ -83,11 +92,12 @@ void GrilleApercu::TracerVers(int x, int y) {
 
 std::vector<std::uint8_t> GrilleApercu::Rgb() const {
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(pixels_.size() * 3);
-  for (Couleur c : pixels_) {
-    rgb.push_back(c.r);
-    rgb.push_back(c.g);
-    rgb.push_back(c.b);
+  rgb.reserve(kPixels * 3);
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    const std::uint32_t p = pixels_[i];
+    rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(p));
   }
   return rgb;
 }

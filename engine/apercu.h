@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,25 +35,35 @@ class GrilleApercu final : public SurfaceApercu {
   GrilleApercu();
 
   void Remplir() override;
-  void CouleurTrait(Couleur c) override { trait_ = c; }
+  void CouleurTrait(Couleur c) override { trait_ = Paquet(c); }
   void DeplacerVers(int x, int y) override {
     x_ = x;
     y_ = y;
   }
   void TracerVers(int x, int y) override;
 
-  Couleur Pixel(int x, int y) const { return pixels_[y * kLargeurImage + x]; }
+  Couleur Pixel(int x, int y) const {
+    const std::uint32_t p = pixels_[y * kLargeurImage + x];
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+            static_cast<std::uint8_t>(p)};
+  }
   // Rows of RGB bytes, top first.
   std::vector<std::uint8_t> Rgb() const;
 
  private:
+  // 0x00RRGGBB: whole pixels fill and copy as words.
+  static constexpr std::uint32_t Paquet(Couleur c) {
+    return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+  }
   void Poser(int x, int y) {
     if (x >= 0 && x < kLargeurImage && y >= 0 && y < kHauteurImage)
       pixels_[y * kLargeurImage + x] = trait_;
   }
 
-  std::vector<Couleur> pixels_;
-  Couleur trait_ = kNavy;
+  static constexpr std::size_t kPixels = std::size_t{kLargeurImage} * kHauteurImage;
+  std::unique_ptr<std::uint32_t[]> pixels_ =
+      std::make_unique_for_overwrite<std::uint32_t[]>(kPixels);
+  std::uint32_t trait_ = Paquet(kNavy);
   int x_ = 0;
   int y_ = 0;
 };

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in the default build and under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and fuzzes the conversion for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-for preset in default asan; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+cmake --preset default
+cmake --build --preset default
+ctest --preset default
+scripts/fuzz.sh
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
