@@ -12,7 +12,7 @@ paquets=(
   pulseaudio pulseaudio-utils
   sox python3 srecord xvfb xdotool
   clang-14 libclang-rt-14-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev man-db
 )
 
 manquants=()

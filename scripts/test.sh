@@ -11,3 +11,4 @@ scripts/fuzz.sh
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+scripts/paquet.sh
