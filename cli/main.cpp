@@ -70,8 +70,8 @@ std::vector<std::uint8_t> LireFichier(const char* nom) {
 // The image just written: its size, duration, checksums, and EPROM.HEX on request.
 int Resumer(bool hex) {
   const auto bin = LireFichier(eprom::kFichierBin);
-  const auto wav = LireFichier(eprom::kFichierWav);
-  if (wav.size() < 56) return 1;
+  std::uint8_t wav[56] = {};
+  std::ifstream(eprom::kFichierWav, std::ios::binary).read(reinterpret_cast<char*>(wav), 56);
   const std::uint32_t frequence =
       wav[24] | wav[25] << 8 | wav[26] << 16 | std::uint32_t{wav[27]} << 24;
   if (hex) {
