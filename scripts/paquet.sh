@@ -22,7 +22,9 @@ travail=$(mktemp -d)
 cp data/accueil.wav "$travail/"
 (cd "$travail" && wav2eprom-cli accueil.wav >/dev/null && cmp <(tail -c +57 EPROM.WAV) EPROM.BIN)
 rm -rf "$travail"
-tests/quitter_clavier.sh /usr/bin/wav2eprom
+# The window, started as the menu entry starts it.
+exec_menu=$(sed -n 's/^Exec=//p' /usr/share/applications/wav2eprom.desktop)
+tests/quitter_clavier.sh "$(command -v "$exec_menu")"
 desktop-file-validate /usr/share/applications/wav2eprom.desktop
 appstreamcli validate --no-net /usr/share/metainfo/local.wav2eprom.Wav2eprom.metainfo.xml
 test -f /usr/share/icons/hicolor/32x32/apps/wav2eprom.png
