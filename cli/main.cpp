@@ -1,10 +1,17 @@
 // wav2eprom-cli: the headless converter, for scripts and batch work.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +69,36 @@ std::string Hex(std::uint32_t v, int chiffres) {
   return s;
 }
 
-std::vector<std::uint8_t> LireFichier(const char* nom) {
-  std::ifstream f(nom, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
+// A file mapped read-only: the image just written is still in the page cache.
+class Projection {
+ public:
+  explicit Projection(const char* nom) {
+    const int fd = ::open(nom, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+      taille_ = static_cast<std::size_t>(st.st_size);
+      void* p = ::mmap(nullptr, taille_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) donnees_ = static_cast<const std::uint8_t*>(p);
+    }
+    if (fd >= 0) ::close(fd);
+    if (!donnees_) taille_ = 0;
+  }
+  ~Projection() {
+    if (donnees_) ::munmap(const_cast<std::uint8_t*>(donnees_), taille_);
+  }
+  Projection(const Projection&) = delete;
+  Projection& operator=(const Projection&) = delete;
+  std::span<const std::uint8_t> Octets() const { return {donnees_, taille_}; }
+
+ private:
+  const std::uint8_t* donnees_ = nullptr;
+  std::size_t taille_ = 0;
+};
 
 // The image just written: its size, duration, checksums, and EPROM.HEX on request.
 int Resumer(bool hex) {
-  const auto bin = LireFichier(eprom::kFichierBin);
+  const Projection projection(eprom::kFichierBin);
+  const std::span<const std::uint8_t> bin = projection.Octets();
   std::uint8_t wav[56] = {};
   std::ifstream(eprom::kFichierWav, std::ios::binary).read(reinterpret_cast<char*>(wav), 56);
   const std::uint32_t frequence =
@@ -157,9 +186,17 @@ int main(int argc, char** argv) {
   eprom::ChoisirSource(fenetre, ec ? *source : chemin.lexically_normal().string());
   eprom::ConvertirWav(fenetre);
 
-  if (apercu && fenetre.ApercuDessine && !EcrirePng(fenetre.Grille, *apercu)) {
-    std::cerr << "wav2eprom-cli : impossible d'écrire " << *apercu << '\n';
-    return 1;
+  if (apercu && fenetre.ApercuDessine) {
+    bool ecrit = false;
+    try {
+      ecrit = EcrirePng(fenetre.Grille, *apercu);
+    } catch (const std::exception& e) {
+      std::cerr << "wav2eprom-cli : " << e.what() << '\n';
+    }
+    if (!ecrit) {
+      std::cerr << "wav2eprom-cli : impossible d'écrire " << *apercu << '\n';
+      return 1;
+    }
   }
   if (fenetre.Ouvertures == 0) return 1;
   return Resumer(hex);

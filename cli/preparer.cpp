@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bibliotheque.h"
 #include "image.h"
 #include "memoires.h"
 
@@ -55,9 +56,24 @@ long Sorties(long n, int source, int cible) {
   return static_cast<long>(std::floor(static_cast<double>(n) * cible / source));
 }
 
+int PreparerAvecBibliotheques(int argc, char** argv);
+
 }  // namespace
 
 int Preparer(int argc, char** argv) {
+  try {
+    return PreparerAvecBibliotheques(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "wav2eprom-cli preparer : " << e.what() << '\n';
+    return 1;
+  }
+}
+
+namespace {
+
+int PreparerAvecBibliotheques(int argc, char** argv) {
+  Bibliotheque sndfile("libsndfile.so.1");
+  Bibliotheque samplerate("libsamplerate.so.0");
   // argv[0] is the program, argv[1] "preparer".
   std::vector<std::string_view> args(argv + 2, argv + argc);
   std::vector<std::string> positionnels;
@@ -105,20 +121,20 @@ int Preparer(int argc, char** argv) {
   const std::string& sortie = positionnels[1];
 
   SF_INFO info{};
-  SNDFILE* entree = sf_open(source.c_str(), SFM_READ, &info);
+  SNDFILE* entree = FONCTION(sndfile, sf_open)(source.c_str(), SFM_READ, &info);
   if (!entree) {
     std::cerr << "wav2eprom-cli preparer : impossible de lire " << source << " : "
-              << sf_strerror(nullptr) << '\n';
+              << FONCTION(sndfile, sf_strerror)(nullptr) << '\n';
     return 1;
   }
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
-    sf_close(entree);
+    FONCTION(sndfile, sf_close)(entree);
     std::cerr << "wav2eprom-cli preparer : " << source << " : format inutilisable\n";
     return 1;
   }
   std::vector<float> trames(static_cast<std::size_t>(info.frames) * info.channels);
-  const sf_count_t lues = sf_readf_float(entree, trames.data(), info.frames);
-  sf_close(entree);
+  const sf_count_t lues = FONCTION(sndfile, sf_readf_float)(entree, trames.data(), info.frames);
+  FONCTION(sndfile, sf_close)(entree);
   // Mix the channels down to one.
   std::vector<float> mono(static_cast<std::size_t>(lues));
   for (sf_count_t i = 0; i < lues; ++i) {
@@ -155,9 +171,9 @@ int Preparer(int argc, char** argv) {
     d.output_frames = static_cast<long>(sons.size());
     d.src_ratio = static_cast<double>(cible) / info.samplerate;
     d.end_of_input = 1;
-    if (const int e = src_simple(&d, SRC_SINC_BEST_QUALITY, 1); e != 0) {
-      std::cerr << "wav2eprom-cli preparer : rééchantillonnage impossible : " << src_strerror(e)
-                << '\n';
+    if (const int e = FONCTION(samplerate, src_simple)(&d, SRC_SINC_BEST_QUALITY, 1); e != 0) {
+      std::cerr << "wav2eprom-cli preparer : rééchantillonnage impossible : "
+                << FONCTION(samplerate, src_strerror)(e) << '\n';
       return 1;
     }
     sons.resize(static_cast<std::size_t>(std::min<long>(
@@ -214,3 +230,5 @@ int Preparer(int argc, char** argv) {
             << " %\n";
   return 0;
 }
+
+}  // namespace
