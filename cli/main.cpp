@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyse.h"
 #include "conversion.h"
 #include "fenetre_memoire.h"
 #include "fichiers_eprom.h"
@@ -60,13 +61,6 @@ constexpr const char* kUsage =
 int ErreurUsage(const std::string& message) {
   std::cerr << "wav2eprom-cli : " << message << "\n\n" << kUsage;
   return 2;
-}
-
-std::string Hex(std::uint32_t v, int chiffres) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s(static_cast<std::size_t>(chiffres), '0');
-  for (int i = chiffres - 1; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kHex[v & 15];
-  return s;
 }
 
 // A file mapped read-only: the image just written is still in the page cache.
@@ -120,9 +114,9 @@ int Resumer(bool hex) {
   std::cout << "== Image EPROM ==\n"
             << "Taille : " << bin.size() << " octets\n"
             << "Durée : " << duree << " s à " << frequence << " Hz\n"
-            << "Somme 16 bits : " << Hex(s.Somme16, 4) << '\n'
-            << "Somme 32 bits : " << Hex(s.Somme32, 8) << '\n'
-            << "CRC-32 : " << Hex(s.Crc32, 8) << '\n';
+            << "Somme 16 bits : " << eprom::Hex(s.Somme16, 4) << '\n'
+            << "Somme 32 bits : " << eprom::Hex(s.Somme32, 8) << '\n'
+            << "CRC-32 : " << eprom::Hex(s.Crc32, 8) << '\n';
   return 0;
 }
 
