@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto bin = Lire("EPROM.BIN");
   const auto wav = Lire("EPROM.WAV");
   Verifier(wav.size() == bin.size() + 56, "EPROM.WAV is the header and the image");
-  Verifier(std::memcmp(wav.data() + 56, bin.data(), bin.size()) == 0,
+  Verifier(bin.empty() || std::memcmp(wav.data() + 56, bin.data(), bin.size()) == 0,
            "EPROM.WAV from byte 56 equals EPROM.BIN");
   // The declared count, then truncation and fill as the options say.
   const std::uint8_t* s = data + 1;
