@@ -8,7 +8,7 @@ cmake --preset default
 cmake --build --preset default
 ctest --preset default
 scripts/fuzz.sh
+scripts/paquet.sh
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
-scripts/paquet.sh
