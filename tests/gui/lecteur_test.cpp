@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <optional>
 
 #include "application.h"
 #include "automate.h"
@@ -208,25 +209,48 @@ class TestLecteur : public QObject {
       }
       return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
     };
-    // Align on a loud stretch of the image, then compare the whole image at that offset.
-    qsizetype fort = 0;
-    double energie = 0;
-    for (qsizetype debut = 0; debut + 2048 <= image.size(); debut += 1024) {
+    // Block by block, each at its own offset, so that a stall of the server that
+    // shifts the rest of the sound does not count as a difference.
+    auto energie = [&](qsizetype debut) {
       double e = 0;
-      for (qsizetype i = debut; i < debut + 2048; ++i) e += v(image, i) * v(image, i);
-      if (e > energie) energie = e, fort = debut;
+      for (qsizetype i = debut; i < debut + 1024; ++i) e += v(image, i) * v(image, i);
+      return e / 1024;
+    };
+    int blocs = 0, bons = 0;
+    std::optional<qsizetype> decalage;
+    double pire = 1;
+    for (qsizetype debut = 0; debut + 1024 <= image.size(); debut += 1024) {
+      if (energie(debut) < 16) continue;  // near silence says nothing
+      // The first loud block is searched everywhere; the next ones near the last offset,
+      // and further on only when they do not match there.
+      auto chercher = [&](qsizetype de, qsizetype a, double& c) {
+        c = -1;
+        qsizetype meilleur = de;
+        // The recorder may start a little after the sound: keep 512 samples of overlap.
+        for (qsizetype d = std::max(de, 512 - 1024 - debut);
+             d <= a && debut + d + 1024 <= son.size(); ++d) {
+          const double r = correlation(d, debut, 1024);
+          if (r > c) c = r, meilleur = d;
+        }
+        return meilleur;
+      };
+      double c = -1;
+      qsizetype meilleur = 0;
+      if (!decalage) {
+        meilleur = chercher(-4096, son.size(), c);
+      } else {
+        meilleur = chercher(*decalage - 64, *decalage + 64, c);
+        if (c <= 0.9) meilleur = chercher(*decalage - 64, *decalage + 16384, c);
+      }
+      decalage = meilleur;
+      ++blocs;
+      bons += c > 0.9;
+      pire = std::min(pire, c);
     }
-    qsizetype meilleur = 0;
-    double c = -1;
-    // The recorder may start a little after the sound.
-    for (qsizetype d = -fort; d + fort + 2048 <= son.size(); ++d) {
-      const double r = correlation(d, fort, 2048);
-      if (r > c) c = r, meilleur = d;
-    }
-    const double totale = correlation(meilleur, 0, image.size());
-    qInfo("offset %lld, correlation %.3f over %lld samples", qlonglong(meilleur), totale,
-          qlonglong(image.size()));
-    QVERIFY(totale > 0.9);
+    qInfo("%d of %d loud blocks correlate above 0.9 (lowest %.3f), last offset %lld", bons, blocs,
+          pire, qlonglong(decalage.value_or(0)));
+    QVERIFY(blocs >= 20);
+    QVERIFY(bons >= blocs * 9 / 10);
   }
 
   void stopRembobine() {
