@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <new>
 
 #include "analyse.h"
 #include "apercu.h"
+#include "bloc.h"
 #include "faconnage.h"
 #include "fichiers_eprom.h"
 #include "selection.h"
@@ -91,18 +90,18 @@ std::uint32_t ConvertirWav(Fenetre& f) {
   }
 
   ::lseek(fichier.Fd(), 0, SEEK_SET);
-  std::unique_ptr<std::uint8_t[]> Tampon(new (std::nothrow) std::uint8_t[run.TailleFichier]);
+  const Bloc Tampon(run.TailleFichier);
   if (!Tampon) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
     return run.Erreurs;
   }
-  if (LireTout(fichier.Fd(), Tampon.get(), run.TailleFichier) != run.TailleFichier) {
+  if (LireTout(fichier.Fd(), Tampon.Donnees(), run.TailleFichier) != run.TailleFichier) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
     return run.Erreurs;
   }
-  run.Tampon = {Tampon.get(), run.TailleFichier};
+  run.Tampon = {Tampon.Donnees(), run.TailleFichier};
 
   f.FermerEcoute();
   f.EffacerRapport();
