@@ -107,31 +107,43 @@ class Temporaire {
   bool garde_ = false;
 };
 
-// Moves both temporaries over their targets. The image is exchanged rather than
-// overwritten, so that a failure of the second move can put the earlier image back.
-bool Remplacer(Temporaire& bin, Temporaire& wav) {
-  enum class Retour { Rien, Echanger, Supprimer } retour = Retour::Rien;
+// How a temporary took its target's place, so that the move can be undone.
+enum class Pose { Echec, Nouveau, Echange, Ecrase };
+
+// Moves a temporary onto its target. An existing target is exchanged with it rather
+// than renamed over: the earlier file stays under the temporary's name, to be put back
+// or removed with it. (Renaming over a file would also make ext4 flush the new data at
+// once, which costs more than the whole conversion.)
+Pose Poser(Temporaire& t, const char* cible) {
   struct stat st {};
-  if (::lstat(kFichierBin, &st) != 0) {
-    if (::rename(bin.Nom(), kFichierBin) != 0) return false;
-    bin.Garder();
-    retour = Retour::Supprimer;
-  } else if (::renameat2(AT_FDCWD, bin.Nom(), AT_FDCWD, kFichierBin, RENAME_EXCHANGE) == 0) {
-    // The temporary's name now holds the earlier image, removed with it.
-    retour = Retour::Echanger;
-  } else if ((errno == EINVAL || errno == ENOSYS) && ::rename(bin.Nom(), kFichierBin) == 0) {
-    bin.Garder();  // a file system without exchange: no way back
-  } else {
+  if (::lstat(cible, &st) != 0) {
+    if (::rename(t.Nom(), cible) != 0) return Pose::Echec;
+    t.Garder();
+    return Pose::Nouveau;
+  }
+  if (::renameat2(AT_FDCWD, t.Nom(), AT_FDCWD, cible, RENAME_EXCHANGE) == 0) return Pose::Echange;
+  if ((errno == EINVAL || errno == ENOSYS) && ::rename(t.Nom(), cible) == 0) {
+    t.Garder();  // a file system without exchange: no way back
+    return Pose::Ecrase;
+  }
+  return Pose::Echec;
+}
+
+void Defaire(Temporaire& t, const char* cible, Pose pose) {
+  if (pose == Pose::Echange)
+    ::renameat2(AT_FDCWD, t.Nom(), AT_FDCWD, cible, RENAME_EXCHANGE);
+  else if (pose == Pose::Nouveau)
+    ::unlink(cible);
+}
+
+// Both files or neither: a failure to place the preview puts the earlier image back.
+bool Remplacer(Temporaire& bin, Temporaire& wav) {
+  const Pose pose = Poser(bin, kFichierBin);
+  if (pose == Pose::Echec) return false;
+  if (Poser(wav, kFichierWav) == Pose::Echec) {
+    Defaire(bin, kFichierBin, pose);
     return false;
   }
-  if (::rename(wav.Nom(), kFichierWav) != 0) {
-    if (retour == Retour::Echanger)
-      ::renameat2(AT_FDCWD, bin.Nom(), AT_FDCWD, kFichierBin, RENAME_EXCHANGE);
-    else if (retour == Retour::Supprimer)
-      ::unlink(kFichierBin);
-    return false;
-  }
-  wav.Garder();
   return true;
 }
 

@@ -253,6 +253,31 @@ TEST_F(EchecsEcriture, WavEstUnDossier) {
   EXPECT_EQ(essai::Contenu(sortie), (std::vector<std::string>{"EPROM.BIN", "EPROM.WAV"}));
 }
 
+// In a sticky folder, a file of another user cannot be replaced even when its mode
+// lets everyone write: the preview's move fails after the image's has succeeded, and
+// the image must go back to what it was (or away, if there was none).
+TEST_F(EchecsEcriture, SecondeMiseEnPlaceRefuseeRemetLImage) {
+  if (!essai::EstRoot()) GTEST_SKIP() << "needs root to own files for two users";
+  for (const bool binAnterieur : {true, false}) {
+    SCOPED_TRACE(binAnterieur ? "earlier image" : "no earlier image");
+    std::filesystem::remove(sortie / "EPROM.BIN");
+    if (binAnterieur) {
+      essai::Ecrire(sortie / "EPROM.BIN", ancienBin);
+      ASSERT_EQ(::chown((sortie / "EPROM.BIN").c_str(), 65534, 65534), 0);
+    }
+    std::filesystem::permissions(sortie / "EPROM.WAV", std::filesystem::perms(0666));
+    std::filesystem::permissions(sortie, std::filesystem::perms(01777));
+    EXPECT_EQ(RunE6(sortie, source, [] { return essai::DevenirPersonne(); }), kAttendu);
+    std::filesystem::permissions(sortie, std::filesystem::perms(0755));
+    EXPECT_EQ(essai::Lire(sortie / "EPROM.WAV"), ancienWav);
+    if (binAnterieur) {
+      Intact();
+    } else {
+      EXPECT_EQ(essai::Contenu(sortie), std::vector<std::string>{"EPROM.WAV"});
+    }
+  }
+}
+
 TEST_F(EchecsEcriture, SansFichiersAnterieursRienNApparait) {
   std::filesystem::remove(sortie / "EPROM.BIN");
   std::filesystem::remove(sortie / "EPROM.WAV");
