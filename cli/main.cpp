@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!source) return ErreurUsage("fichier source manquant");
+  fenetre.GarderApercu = apercu.has_value();
 
   std::error_code ec;
   std::filesystem::path chemin = std::filesystem::absolute(*source, ec);

@@ -4,7 +4,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eprom {
+
+namespace {
+
+// Sum of |s[i] - 128| over n samples; PSADBW takes 16 samples an instruction.
+std::uint32_t SommeEcarts(const std::uint8_t* s, std::uint32_t n) {
+  std::uint32_t j = 0;
+  std::uint64_t somme = 0;
+#if defined(__SSE2__)
+  const __m128i milieu = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i cumul = _mm_setzero_si128();
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    cumul = _mm_add_epi64(cumul, _mm_sad_epu8(v, milieu));
+  }
+  somme = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cumul)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cumul, cumul)));
+#endif
+  for (; j < n; ++j) somme += static_cast<std::uint64_t>(std::abs(int{s[j]} - 128));
+  return static_cast<std::uint32_t>(somme);
+}
+
+}  // namespace
 
 Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutDonnees,
                       std::uint32_t NbEchantillons, std::uint32_t TailleMem) {
@@ -21,9 +47,7 @@ Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutD
       a.ColonneFin = x;
       return a;
     }
-    std::uint32_t somme = 0;
-    for (std::uint32_t j = 0; j < w; ++j) somme += std::abs(int{s[debut + j]} - 128);
-    a.Hauteurs[x] = somme / 256;
+    a.Hauteurs[x] = SommeEcarts(s + debut, w) / 256;
     a.NbColonnes = x + 1;
   }
   return a;
@@ -44,11 +68,8 @@ void DessinerApercu(const Apercu& a, SurfaceApercu& surface) {
   }
 }
 
-GrilleApercu::GrilleApercu() {
-  Remplir();
-}
-
 void GrilleApercu::Remplir() {
+  if (!pixels_) pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(kPixels);
   // Doubling block copies: a handful of memcpy calls rather than a loop over 66,306 pixels.
   pixels_[0] = Paquet(kNavy);
   for (std::size_t n = 1; n < kPixels;) {
@@ -59,6 +80,7 @@ void GrilleApercu::Remplir() {
 }
 
 void GrilleApercu::TracerVers(int x, int y) {
+  if (!pixels_) Remplir();
   if (x == x_) {
     // Vertical lines (every bar) are clipped as a range rather than pixel by pixel.
     const int pas = y > y_ ? 1 : -1;
@@ -94,7 +116,7 @@ std::vector<std::uint8_t> GrilleApercu::Rgb() const {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(kPixels * 3);
   for (std::size_t i = 0; i < kPixels; ++i) {
-    const std::uint32_t p = pixels_[i];
+    const std::uint32_t p = pixels_ ? pixels_[i] : Paquet(kNavy);
     rgb.push_back(static_cast<std::uint8_t>(p >> 16));
     rgb.push_back(static_cast<std::uint8_t>(p >> 8));
     rgb.push_back(static_cast<std::uint8_t>(p));

@@ -29,11 +29,10 @@ Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutD
 
 void DessinerApercu(const Apercu& apercu, SurfaceApercu& surface);
 
-// An in-memory 514 x 129 RGB image.
+// An in-memory 514 x 129 RGB image, navy until drawn on. Its pixels are allocated
+// on the first drawing.
 class GrilleApercu final : public SurfaceApercu {
  public:
-  GrilleApercu();
-
   void Remplir() override;
   void CouleurTrait(Couleur c) override { trait_ = Paquet(c); }
   void DeplacerVers(int x, int y) override {
@@ -43,6 +42,7 @@ class GrilleApercu final : public SurfaceApercu {
   void TracerVers(int x, int y) override;
 
   Couleur Pixel(int x, int y) const {
+    if (!pixels_) return kNavy;
     const std::uint32_t p = pixels_[y * kLargeurImage + x];
     return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
             static_cast<std::uint8_t>(p)};
@@ -61,8 +61,7 @@ class GrilleApercu final : public SurfaceApercu {
   }
 
   static constexpr std::size_t kPixels = std::size_t{kLargeurImage} * kHauteurImage;
-  std::unique_ptr<std::uint32_t[]> pixels_ =
-      std::make_unique_for_overwrite<std::uint32_t[]>(kPixels);
+  std::unique_ptr<std::uint32_t[]> pixels_;
   std::uint32_t trait_ = Paquet(kNavy);
   int x_ = 0;
   int y_ = 0;

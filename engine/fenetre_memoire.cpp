@@ -4,13 +4,15 @@ namespace eprom {
 
 void FenetreMemoire::AjouterLigne(const std::string& ligne) {
   Rapport.push_back(ligne);
-  if (SortieRapport) *SortieRapport << ligne << '\n' << std::flush;
+  // Flushed before a box and at the end, not line by line.
+  if (SortieRapport) *SortieRapport << ligne << '\n';
 }
 
 void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& titre) {
   Boites.push_back({texte, titre});
   Journal.push_back("Boite");
   if (!SortieBoites) return;
+  if (SortieRapport) SortieRapport->flush();  // the lines before the box come first
   // "\r\n" in a box text is a line break.
   std::string lignes;
   for (std::size_t i = 0; i < texte.size(); ++i) {
@@ -22,6 +24,23 @@ void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& t
     }
   }
   *SortieBoites << titre << '\n' << lignes << '\n' << std::flush;
+}
+
+namespace {
+class SurfaceNulle final : public SurfaceApercu {
+ public:
+  void Remplir() override {}
+  void CouleurTrait(Couleur) override {}
+  void DeplacerVers(int, int) override {}
+  void TracerVers(int, int) override {}
+};
+}  // namespace
+
+SurfaceApercu& FenetreMemoire::Apercu() {
+  ApercuDessine = true;
+  if (GarderApercu) return Grille;
+  static SurfaceNulle nulle;
+  return nulle;
 }
 
 bool FenetreMemoire::Option(OptionRun option) {

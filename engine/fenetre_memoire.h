@@ -24,6 +24,8 @@ class FenetreMemoire final : public Fenetre {
   std::string Nom = "Aucun fichier chargé...";
   bool Tronquer = true, VolIn = true, VolOut = true, Ajouter = true;
   GrilleApercu Grille;
+  // Off: the overview is computed and drawn nowhere, for a caller that never shows it.
+  bool GarderApercu = true;
   int Fermetures = 0;
   int Ouvertures = 0;
   bool ApercuDessine = false;
@@ -42,10 +44,7 @@ class FenetreMemoire final : public Fenetre {
   void BoiteMessage(const std::string& texte, const std::string& titre) override;
   bool Option(OptionRun option) override;
   void AfficherNom(const std::string& texte) override { Nom = texte; }
-  SurfaceApercu& Apercu() override {
-    ApercuDessine = true;
-    return Grille;
-  }
+  SurfaceApercu& Apercu() override;
   void FermerEcoute() override {
     ++Fermetures;
     Journal.push_back("FermerEcoute");

@@ -108,6 +108,27 @@ TEST(Apercu, Ecarts) {
   }
 }
 
+// Column heights against their definition, on noise, for column widths that are and
+// are not multiples of 16 and data that start at any offset.
+TEST(Apercu, HauteursSelonLaDefinition) {
+  std::uint32_t graine = 12345;
+  Octets bruit(1048576 + 64);
+  for (auto& o : bruit) o = static_cast<std::uint8_t>((graine = graine * 1103515245 + 12345) >> 23);
+  for (const std::uint32_t taille : {8192u, 65536u, 1048576u, 9216u, 102400u, 1047552u}) {
+    for (const std::uint32_t debut : {0u, 1u, 44u, 63u}) {
+      SCOPED_TRACE(std::to_string(taille) + " at " + std::to_string(debut));
+      const std::uint32_t w = taille / 512;
+      const eprom::Apercu a = eprom::CalculerApercu(bruit, debut, taille, taille);
+      ASSERT_EQ(a.NbColonnes, 512u);
+      for (std::uint32_t x = 0; x < 512; ++x) {
+        std::uint32_t somme = 0;
+        for (std::uint32_t j = 0; j < w; ++j) somme += std::abs(bruit[debut + x * w + j] - 128);
+        ASSERT_EQ(a.Hauteurs[x], somme / 256) << "column " << x;
+      }
+    }
+  }
+}
+
 TEST(Apercu, UnSeulEchantillonFortResteAuCentre) {
   Octets o(256, 0x80);
   o[5] = 0;  // column 0: sum 128, v = 0
