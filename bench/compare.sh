@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # wav2eprom-cli against sox and cp on the same 1 MiB source, then the memory and
-# linearity targets. Needs hyperfine, sox and /usr/bin/time.
+# linearity targets. Needs hyperfine, sox and /usr/bin/time. The floor is bench_plancher:
+# only the reads, writes and renames the job needs.
 #   bench/compare.sh [build dir]
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,16 +28,35 @@ PY
 n=1000000  # just under 1 MiB of samples, so that the silence tail is written too
 source_wav $n src.wav
 sox_cmd="sox -D src.wav -t raw -e unsigned-integer -b 8 sox.raw fade t 512s -0 512s pad 0 $((1048576 - n))s"
-hyperfine -N --warmup 3 --runs 30 --export-json h.json \
-  "$cli --memoire 27c080 src.wav" "$sox_cmd" "cp src.wav copie.wav" >/dev/null
-python3 - <<'PY'
-import json
-r = {x["command"].split()[0].split("/")[-1]: x for x in json.load(open("h.json"))["results"]}
-w, s, c = r["wav2eprom-cli"]["median"], r["sox"]["median"], r["cp"]["median"]
-print("median wall time (30 runs): wav2eprom-cli %.2f ms, sox %.2f ms, cp %.2f ms" % (w * 1e3, s * 1e3, c * 1e3))
-print("ratio wav2eprom/sox = %.3f (sox is %.1fx slower)" % (w / s, s / w))
-print("ratio wav2eprom/cp  = %.2f" % (w / c))
-PY
+plancher=$(dirname "$cli")/../bench/bench_plancher
+"$cli" --memoire 27c080 src.wav >/dev/null  # earlier files for every command to replace
+# Rounds of every command in turn, so that a shared machine's drift hits all of them
+# alike; each ratio is taken within a round, then the median over the rounds.
+tours=7
+for t in $(seq $tours); do
+  hyperfine -N --warmup 3 --runs 15 --export-json h$t.json \
+    "$cli --memoire 27c080 src.wav" "$sox_cmd" "cp src.wav copie.wav" \
+    "$plancher src.wav 1048576" >/dev/null
+done
+python3 - $tours <<'PY2'
+import json, statistics, sys
+tours = int(sys.argv[1])
+m = {"w": [], "s": [], "c": [], "p": []}
+for t in range(1, tours + 1):
+    r = json.load(open("h%d.json" % t))["results"]
+    for cle, x in zip("wscp", r):
+        m[cle].append(x["median"])
+med = lambda v: statistics.median(v)
+print("median wall time (%d rounds of 15 runs): wav2eprom-cli %.2f ms, sox %.2f ms, cp %.2f ms, "
+      "floor %.2f ms" % (tours, med(m["w"]) * 1e3, med(m["s"]) * 1e3, med(m["c"]) * 1e3,
+                        med(m["p"]) * 1e3))
+for nom, a, b in (("sox", "w", "s"), ("cp", "w", "c"), ("floor", "w", "p")):
+    q = sorted(x / y for x, y in zip(m[a], m[b]))
+    print("ratio wav2eprom/%-5s = %.2f (rounds %.2f to %.2f)" % (nom, med(q), q[0], q[-1]))
+q = sorted(y / x for x, y in zip(m["w"], m["s"]))
+print("sox is %.1fx slower (rounds %.1f to %.1f); the floor is %.1fx faster than sox" %
+      (med(q), q[0], q[-1], med([y / x for x, y in zip(m["p"], m["s"])])))
+PY2
 cmp <(head -c $((1048576)) sox.raw | tail -c +513 | head -c 1000) <(tail -c +57 EPROM.WAV | tail -c +513 | head -c 1000) \
   >/dev/null && echo "same bytes as sox away from the ramps" || echo "bytes differ from sox"
 

@@ -1,0 +1,57 @@
+// The least a conversion must do, with nothing else: read the source into one block,
+// write the image and the preview to temporaries, exchange them with the old files,
+// remove those. compare.sh times it beside the real CLI as the floor for this job.
+//   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool Ecrire(int fd, const void* p, std::size_t n) {
+  return ::write(fd, p, n) == static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::size_t taille = std::strtoul(argv[2], nullptr, 10);
+  const int fd = ::open(argv[1], O_RDONLY);
+  if (fd < 0) return 1;
+  const auto n = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+  ::lseek(fd, 0, SEEK_SET);
+  const std::size_t enorme = std::size_t{2} << 20;
+  auto* zone = static_cast<std::uint8_t*>(
+      ::mmap(nullptr, n + 2 * enorme, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  if (zone == MAP_FAILED) return 1;
+  auto* p = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(zone) + enorme - 1) &
+                                            ~(enorme - 1));
+  ::madvise(p, n + enorme, MADV_HUGEPAGE);
+  if (::read(fd, p, n) != static_cast<ssize_t>(n)) return 1;
+  ::close(fd);
+
+  const std::size_t echantillons = n - 44 < taille ? n - 44 : taille;
+  static std::uint8_t silence[65536];
+  std::memset(silence, 0x80, sizeof silence);
+  char bin[] = ".EPROM.BIN.XXXXXX", wav[] = ".EPROM.WAV.XXXXXX";
+  const int b = ::mkstemp(bin), w = ::mkstemp(wav);
+  if (b < 0 || w < 0) return 1;
+  bool ok = Ecrire(b, p + 44, echantillons) && Ecrire(w, p, 56) && Ecrire(w, p + 44, echantillons);
+  for (std::size_t reste = taille - echantillons; ok && reste > 0;) {
+    const std::size_t k = reste < sizeof silence ? reste : sizeof silence;
+    ok = Ecrire(b, silence, k) && Ecrire(w, silence, k);
+    reste -= k;
+  }
+  ok = ::close(b) == 0 && ::close(w) == 0 && ok;
+  ok = ok && ::renameat2(AT_FDCWD, bin, AT_FDCWD, "EPROM.BIN", RENAME_EXCHANGE) == 0 &&
+       ::renameat2(AT_FDCWD, wav, AT_FDCWD, "EPROM.WAV", RENAME_EXCHANGE) == 0;
+  ::unlink(bin);
+  ::unlink(wav);
+  return ok ? 0 : 1;
+}
