@@ -61,6 +61,10 @@ SonWav LireSonWav(const QString& chemin) {
   const int octets = bits / 8;
   const qsizetype trame = qsizetype{octets} * canaux;
   const qsizetype n = taille / trame;
+  if (trame == 1) {  // already unsigned 8-bit mono, as EPROM.WAV
+    son.Echantillons = QByteArray(donnees, n);
+    return son;
+  }
   son.Echantillons.resize(n);
   for (qsizetype i = 0; i < n; ++i) {
     // Mix the channels on the most significant byte of each sample.
