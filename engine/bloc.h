@@ -16,7 +16,6 @@ class Bloc {
   static constexpr std::size_t kEnorme = std::size_t{2} << 20;
   static constexpr std::size_t kSeuil = kEnorme / 4;
 
-  Bloc() = default;
   explicit Bloc(std::size_t taille);  // empty if the memory cannot be had
   ~Bloc();
   Bloc(const Bloc&) = delete;

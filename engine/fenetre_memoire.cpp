@@ -4,7 +4,7 @@ namespace eprom {
 
 void FenetreMemoire::AjouterLigne(const std::string& ligne) {
   Rapport.push_back(ligne);
-  // Flushed before a box and at the end, not line by line.
+  // Not flushed line by line: before a box, and by the caller once the run is over.
   if (SortieRapport) *SortieRapport << ligne << '\n';
 }
 
