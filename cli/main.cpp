@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +22,7 @@
 #include "png.h"
 #include "preparer.h"
 #include "selection.h"
+#include "sortie.h"
 #include "version.h"
 
 namespace {
@@ -58,7 +57,7 @@ constexpr const char* kUsage =
     "d'utilisation.\n";
 
 int ErreurUsage(const std::string& message) {
-  std::cerr << "wav2eprom-cli : " << message << "\n\n" << kUsage;
+  Dire(stderr, "wav2eprom-cli : " + message + "\n\n" + kUsage);
   return 2;
 }
 
@@ -93,14 +92,18 @@ int Resumer(bool hex) {
   const Projection projection(eprom::kFichierBin);
   const std::span<const std::uint8_t> bin = projection.Octets();
   std::uint8_t wav[56] = {};
-  std::ifstream(eprom::kFichierWav, std::ios::binary).read(reinterpret_cast<char*>(wav), 56);
+  if (const int fd = ::open(eprom::kFichierWav, O_RDONLY | O_CLOEXEC); fd >= 0) {
+    if (::pread(fd, wav, sizeof wav, 0) != static_cast<ssize_t>(sizeof wav))
+      std::fill(std::begin(wav), std::end(wav), std::uint8_t{0});
+    ::close(fd);
+  }
   const std::uint32_t frequence =
       wav[24] | wav[25] << 8 | wav[26] << 16 | std::uint32_t{wav[27]} << 24;
   if (hex) {
     const std::string texte = IntelHex(bin);
     if (!RemplacerFichier("EPROM.HEX",
                           {reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()})) {
-      std::cerr << "wav2eprom-cli : impossible d'enregistrer EPROM.HEX\n";
+      Dire(stderr, "wav2eprom-cli : impossible d'enregistrer EPROM.HEX\n");
       return 1;
     }
   }
@@ -110,12 +113,10 @@ int Resumer(bool hex) {
   for (char& c : duree)
     if (c == '.') c = ',';
   // The report ends with an empty line; the heading follows it.
-  std::cout << "== Image EPROM ==\n"
-            << "Taille : " << bin.size() << " octets\n"
-            << "Durée : " << duree << " s à " << frequence << " Hz\n"
-            << "Somme 16 bits : " << eprom::Hex(s.Somme16, 4) << '\n'
-            << "Somme 32 bits : " << eprom::Hex(s.Somme32, 8) << '\n'
-            << "CRC-32 : " << eprom::Hex(s.Crc32, 8) << '\n';
+  Dire(stdout, "== Image EPROM ==\nTaille : " + std::to_string(bin.size()) +
+                   " octets\nDurée : " + duree + " s à " + std::to_string(frequence) +
+                   " Hz\nSomme 16 bits : " + eprom::Hex(s.Somme16, 4) + "\nSomme 32 bits : " +
+                   eprom::Hex(s.Somme32, 8) + "\nCRC-32 : " + eprom::Hex(s.Crc32, 8) + '\n');
   return 0;
 }
 
@@ -124,8 +125,8 @@ int Resumer(bool hex) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "preparer") return Preparer(argc, argv);
   eprom::FenetreMemoire fenetre;
-  fenetre.SortieRapport = &std::cout;
-  fenetre.SortieBoites = &std::cerr;
+  fenetre.SortieRapport = stdout;
+  fenetre.SortieBoites = stderr;
   std::optional<std::string> source;
   std::optional<std::string> apercu;
   bool hex = false;
@@ -138,10 +139,10 @@ int main(int argc, char** argv) {
       return std::string(args[++i]);
     };
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      Dire(stdout, kUsage);
       return 0;
     } else if (a == "--version") {
-      std::cout << "wav2eprom-cli " << WAV2EPROM_VERSION << '\n';
+      Dire(stdout, "wav2eprom-cli " WAV2EPROM_VERSION "\n");
       return 0;
     } else if (a == "--memoire") {
       const auto v = valeur();
@@ -179,16 +180,17 @@ int main(int argc, char** argv) {
   std::filesystem::path chemin = std::filesystem::absolute(*source, ec);
   eprom::ChoisirSource(fenetre, ec ? *source : chemin.lexically_normal().string());
   eprom::ConvertirWav(fenetre);
+  std::fflush(stdout);  // the report comes before any message of ours on stderr
 
   if (apercu && fenetre.ApercuDessine) {
     bool ecrit = false;
     try {
       ecrit = EcrirePng(fenetre.Grille, *apercu);
     } catch (const std::exception& e) {
-      std::cerr << "wav2eprom-cli : " << e.what() << '\n';
+      Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
     }
     if (!ecrit) {
-      std::cerr << "wav2eprom-cli : impossible d'écrire " << *apercu << '\n';
+      Dire(stderr, "wav2eprom-cli : impossible d'écrire " + *apercu + '\n');
       return 1;
     }
   }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +16,7 @@
 #include "bibliotheque.h"
 #include "image.h"
 #include "memoires.h"
+#include "sortie.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n";
 
 int ErreurUsage(const std::string& message) {
-  std::cerr << "wav2eprom-cli preparer : " << message << "\n\n" << kUsage;
+  Dire(stderr, "wav2eprom-cli preparer : " + message + "\n\n" + kUsage);
   return 2;
 }
 
@@ -64,7 +64,7 @@ int Preparer(int argc, char** argv) {
   try {
     return PreparerAvecBibliotheques(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "wav2eprom-cli preparer : " << e.what() << '\n';
+    Dire(stderr, std::string("wav2eprom-cli preparer : ") + e.what() + '\n');
     return 1;
   }
 }
@@ -83,7 +83,7 @@ int PreparerAvecBibliotheques(int argc, char** argv) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      Dire(stdout, kUsage);
       return 0;
     } else if (a == "--frequence") {
       if (i + 1 >= args.size()) return ErreurUsage("--frequence attend une fréquence en Hz");
@@ -123,13 +123,13 @@ int PreparerAvecBibliotheques(int argc, char** argv) {
   SF_INFO info{};
   SNDFILE* entree = FONCTION(sndfile, sf_open)(source.c_str(), SFM_READ, &info);
   if (!entree) {
-    std::cerr << "wav2eprom-cli preparer : impossible de lire " << source << " : "
-              << FONCTION(sndfile, sf_strerror)(nullptr) << '\n';
+    Dire(stderr, "wav2eprom-cli preparer : impossible de lire " + source + " : " +
+                     FONCTION(sndfile, sf_strerror)(nullptr) + '\n');
     return 1;
   }
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
     FONCTION(sndfile, sf_close)(entree);
-    std::cerr << "wav2eprom-cli preparer : " << source << " : format inutilisable\n";
+    Dire(stderr, "wav2eprom-cli preparer : " + source + " : format inutilisable\n");
     return 1;
   }
   std::vector<float> trames(static_cast<std::size_t>(info.frames) * info.channels);
@@ -152,9 +152,10 @@ int PreparerAvecBibliotheques(int argc, char** argv) {
     cible = kFrequenceMax;
     while (cible > kFrequenceMin && Sorties(n, info.samplerate, cible) > memoire.Taille) --cible;
     if (Sorties(n, info.samplerate, cible) > memoire.Taille)
-      std::cerr << "wav2eprom-cli preparer : même à 3001 Hz, le son ne tient pas dans "
-                << memoire.Nom.substr(6) << " (" << memoire.Taille / 1024
-                << " ko) ; il sera tronqué à la conversion\n";
+      Dire(stderr, "wav2eprom-cli preparer : même à 3001 Hz, le son ne tient pas dans " +
+                       std::string(memoire.Nom.substr(6)) + " (" +
+                       std::to_string(memoire.Taille / 1024) +
+                       " ko) ; il sera tronqué à la conversion\n");
   }
 
   std::vector<float> sons;
@@ -172,8 +173,8 @@ int PreparerAvecBibliotheques(int argc, char** argv) {
     d.src_ratio = static_cast<double>(cible) / info.samplerate;
     d.end_of_input = 1;
     if (const int e = FONCTION(samplerate, src_simple)(&d, SRC_SINC_BEST_QUALITY, 1); e != 0) {
-      std::cerr << "wav2eprom-cli preparer : rééchantillonnage impossible : "
-                << FONCTION(samplerate, src_strerror)(e) << '\n';
+      Dire(stderr, std::string("wav2eprom-cli preparer : rééchantillonnage impossible : ") +
+                       FONCTION(samplerate, src_strerror)(e) + '\n');
       return 1;
     }
     sons.resize(static_cast<std::size_t>(std::min<long>(
@@ -220,14 +221,15 @@ int PreparerAvecBibliotheques(int argc, char** argv) {
   if (n & 1) octets.push_back(0x80);  // RIFF pad byte after odd data
 
   if (!RemplacerFichier(sortie, octets)) {
-    std::cerr << "wav2eprom-cli preparer : impossible d'écrire " << sortie << '\n';
+    Dire(stderr, "wav2eprom-cli preparer : impossible d'écrire " + sortie + '\n');
     return 1;
   }
   const double duree = static_cast<double>(n) / cible;
-  std::cout << "Fréquence : " << cible << " Hz, durée : " << Virgule(duree, 3)
-            << " s, échantillons : " << n << ", mémoire " << memoire.Nom.substr(6) << " ("
-            << memoire.Taille / 1024 << " ko) remplie à " << Virgule(100.0 * n / memoire.Taille, 1)
-            << " %\n";
+  Dire(stdout, "Fréquence : " + std::to_string(cible) + " Hz, durée : " + Virgule(duree, 3) +
+                   " s, échantillons : " + std::to_string(n) + ", mémoire " +
+                   std::string(memoire.Nom.substr(6)) + " (" +
+                   std::to_string(memoire.Taille / 1024) + " ko) remplie à " +
+                   Virgule(100.0 * n / memoire.Taille, 1) + " %\n");
   return 0;
 }
 

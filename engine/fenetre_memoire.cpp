@@ -5,14 +5,17 @@ namespace eprom {
 void FenetreMemoire::AjouterLigne(const std::string& ligne) {
   Rapport.push_back(ligne);
   // Not flushed line by line: before a box, and by the caller once the run is over.
-  if (SortieRapport) *SortieRapport << ligne << '\n';
+  if (SortieRapport) {
+    std::fwrite(ligne.data(), 1, ligne.size(), SortieRapport);
+    std::fputc('\n', SortieRapport);
+  }
 }
 
 void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& titre) {
   Boites.push_back({texte, titre});
   Journal.push_back("Boite");
   if (!SortieBoites) return;
-  if (SortieRapport) SortieRapport->flush();  // the lines before the box come first
+  if (SortieRapport) std::fflush(SortieRapport);  // the lines before the box come first
   // "\r\n" in a box text is a line break.
   std::string lignes;
   for (std::size_t i = 0; i < texte.size(); ++i) {
@@ -23,7 +26,9 @@ void FenetreMemoire::BoiteMessage(const std::string& texte, const std::string& t
       lignes += texte[i];
     }
   }
-  *SortieBoites << titre << '\n' << lignes << '\n' << std::flush;
+  const std::string boite = titre + '\n' + lignes + '\n';
+  std::fwrite(boite.data(), 1, boite.size(), SortieBoites);
+  std::fflush(SortieBoites);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // draws the overview into a pixel grid, and may echo lines and boxes to streams.
 #pragma once
 
-#include <ostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,8 @@ class FenetreMemoire final : public Fenetre {
   // Report clears, boxes and preview calls, in order.
   std::vector<std::string> Journal;
   // Where lines and boxes are echoed as they come, when set.
-  std::ostream* SortieRapport = nullptr;
-  std::ostream* SortieBoites = nullptr;
+  std::FILE* SortieRapport = nullptr;
+  std::FILE* SortieBoites = nullptr;
 
   EtatSelection& Selection() override { return Etat; }
   void EffacerRapport() override {

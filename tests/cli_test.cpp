@@ -90,19 +90,32 @@ TEST(Cli, BoiteSurLaSortieDErreur) {
             "fait 8 ko, elle serait donc\npresque vide !\n");
 }
 
-// Report and boxes in one stream, as on a terminal or in `2>&1`: the box comes after the
-// lines written before it.
-TEST(Cli, BoiteApresLesLignesQuiLaPrecedent) {
-  DossierTemp d;
-  essai::Ecrire(d / "EPROM.BIN", Octets(10, 0));
-  std::filesystem::permissions(d / "EPROM.BIN", std::filesystem::perms(0444));
-  const auto r = Executer({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", kCli, kDemo}, d.Chemin());
-  EXPECT_EQ(r.Code, 1);
-  const auto l = Lignes(r.Sortie);
-  ASSERT_EQ(l.size(), 28u) << r.Sortie;
-  EXPECT_EQ(l[25], "Diminution progressive du volume final.");
-  EXPECT_EQ(l[26], " Erreur de création du .BIN et du .WAV :");
-  EXPECT_EQ(l[27], "Impossible d'enregistrer le fichier BIN ou WAV !");
+// Report, boxes and the CLI's own messages in one stream, as on a terminal or in `2>&1`:
+// each comes after the lines written before it.
+TEST(Cli, MessagesApresLesLignesQuiLesPrecedent) {
+  {
+    DossierTemp d;
+    essai::Ecrire(d / "EPROM.BIN", Octets(10, 0));
+    std::filesystem::permissions(d / "EPROM.BIN", std::filesystem::perms(0444));
+    const auto r = Executer({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", kCli, kDemo}, d.Chemin());
+    EXPECT_EQ(r.Code, 1);
+    const auto l = Lignes(r.Sortie);
+    ASSERT_EQ(l.size(), 28u) << r.Sortie;
+    EXPECT_EQ(l[25], "Diminution progressive du volume final.");
+    EXPECT_EQ(l[26], " Erreur de création du .BIN et du .WAV :");
+    EXPECT_EQ(l[27], "Impossible d'enregistrer le fichier BIN ou WAV !");
+  }
+  {
+    DossierTemp d;
+    const auto r =
+        Executer({"/bin/sh", "-c", "exec \"$0\" --apercu absent/vue.png \"$1\" 2>&1", kCli, kDemo},
+                 d.Chemin());
+    EXPECT_EQ(r.Code, 1);
+    const auto l = Lignes(r.Sortie);
+    ASSERT_GE(l.size(), 2u) << r.Sortie;
+    EXPECT_EQ(l[l.size() - 2], "");
+    EXPECT_EQ(l.back(), "wav2eprom-cli : impossible d'écrire absent/vue.png");
+  }
 }
 
 TEST(Cli, NomReserve) {
