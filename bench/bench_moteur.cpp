@@ -92,27 +92,17 @@ void Apercu(benchmark::State& etat) {
 }
 BENCHMARK(Apercu);
 
-void FonduEntree(benchmark::State& etat) {
+void Fondu(benchmark::State& etat, void (*rampe)(eprom::Run&, eprom::Fenetre&)) {
   auto o = Source(kMo);
   eprom::FenetreMemoire f;
   for (auto _ : etat) {
     eprom::Run run = RunSur(o);
-    eprom::EtablirVolume(run, f);
+    rampe(run, f);
     f.Rapport.clear();
   }
 }
-BENCHMARK(FonduEntree);
-
-void FonduSortie(benchmark::State& etat) {
-  auto o = Source(kMo);
-  eprom::FenetreMemoire f;
-  for (auto _ : etat) {
-    eprom::Run run = RunSur(o);
-    eprom::DecroitreVolume(run, f);
-    f.Rapport.clear();
-  }
-}
-BENCHMARK(FonduSortie);
+BENCHMARK_CAPTURE(Fondu, Entree, eprom::EtablirVolume);
+BENCHMARK_CAPTURE(Fondu, Sortie, eprom::DecroitreVolume);
 
 void Entete(benchmark::State& etat) {
   eprom::EnteteWav e;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -73,4 +74,13 @@ bool RemplacerFichier(const std::string& nom, std::span<const std::uint8_t> cont
   ok = ok && ::rename(modele.c_str(), nom.c_str()) == 0;
   if (!ok) ::unlink(modele.c_str());
   return ok;
+}
+
+std::string Virgule(double valeur, int decimales) {
+  char tampon[64];
+  std::snprintf(tampon, sizeof tampon, "%.*f", decimales, valeur);
+  std::string s = tampon;
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
 }

@@ -1,4 +1,4 @@
-// What the CLI adds around a conversion: Intel HEX, checksums.
+// What the CLI adds around a conversion: Intel HEX, checksums, French decimals.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,6 @@ std::string IntelHex(std::span<const std::uint8_t> octets);
 // Writes `contenu` over `nom` through a temporary file in the same folder: the old
 // file stays whole on failure.
 bool RemplacerFichier(const std::string& nom, std::span<const std::uint8_t> contenu);
+
+// `valeur` with `decimales` digits after a decimal comma: "95,109".
+std::string Virgule(double valeur, int decimales);

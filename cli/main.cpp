@@ -108,10 +108,7 @@ int Resumer(bool hex) {
     }
   }
   const Sommes s = CalculerSommes(bin);
-  char duree[32];
-  std::snprintf(duree, sizeof duree, "%.3f", frequence ? double(bin.size()) / frequence : 0.0);
-  for (char& c : duree)
-    if (c == '.') c = ',';
+  const std::string duree = Virgule(frequence ? double(bin.size()) / frequence : 0.0, 3);
   // The report ends with an empty line; the heading follows it.
   Dire(stdout, "== Image EPROM ==\nTaille : " + std::to_string(bin.size()) +
                    " octets\nDurée : " + duree + " s à " + std::to_string(frequence) +

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -40,15 +39,6 @@ constexpr const char* kUsage =
 int ErreurUsage(const std::string& message) {
   Dire(stderr, "wav2eprom-cli preparer : " + message + "\n\n" + kUsage);
   return 2;
-}
-
-std::string Virgule(double valeur, int decimales) {
-  char tampon[64];
-  std::snprintf(tampon, sizeof tampon, "%.*f", decimales, valeur);
-  std::string s = tampon;
-  for (char& c : s)
-    if (c == '.') c = ',';
-  return s;
 }
 
 // Frames that libsamplerate gives for n input frames at this ratio.

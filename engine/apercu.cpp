@@ -10,17 +10,17 @@
 
 namespace eprom {
 
-namespace {
-
-// Sum of |s[i] - 128| over n samples; PSADBW takes 16 samples an instruction.
-std::uint32_t SommeEcarts(const std::uint8_t* s, std::uint32_t n) {
-  std::uint32_t j = 0;
+std::uint64_t SommeEcarts(std::span<const std::uint8_t> octets, std::uint8_t centre) {
+  const std::uint8_t* s = octets.data();
+  const std::size_t n = octets.size();
+  std::size_t j = 0;
   std::uint64_t somme = 0;
 #if defined(__SSE2__)
-  // Four sums in flight: one would wait on each addition.
-  const __m128i milieu = _mm_set1_epi8(static_cast<char>(0x80));
+  // PSADBW takes 16 bytes an instruction; four sums in flight, as one would wait on each
+  // addition.
+  const __m128i milieu = _mm_set1_epi8(static_cast<char>(centre));
   __m128i c0 = _mm_setzero_si128(), c1 = c0, c2 = c0, c3 = c0;
-  auto lire = [&](std::uint32_t i) {
+  auto lire = [&](std::size_t i) {
     return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), milieu);
   };
   for (; j + 64 <= n; j += 64) {
@@ -34,11 +34,9 @@ std::uint32_t SommeEcarts(const std::uint8_t* s, std::uint32_t n) {
   somme = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cumul)) +
           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cumul, cumul)));
 #endif
-  for (; j < n; ++j) somme += static_cast<std::uint64_t>(std::abs(int{s[j]} - 128));
-  return static_cast<std::uint32_t>(somme);
+  for (; j < n; ++j) somme += static_cast<std::uint64_t>(std::abs(int{s[j]} - int{centre}));
+  return somme;
 }
-
-}  // namespace
 
 Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutDonnees,
                       std::uint32_t NbEchantillons, std::uint32_t TailleMem) {
@@ -55,7 +53,7 @@ Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutD
       a.ColonneFin = x;
       return a;
     }
-    a.Hauteurs[x] = SommeEcarts(s + debut, w) / 256;
+    a.Hauteurs[x] = static_cast<std::uint32_t>(SommeEcarts({s + debut, w}, 0x80) / 256);
     a.NbColonnes = x + 1;
   }
   return a;

@@ -1,18 +1,46 @@
-// Driving modal windows from a test: boxes and the file dialog.
+// Driving the window from a test: a fresh window per test, boxes and the file dialog.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+
+#include "tform1.h"
+
+// A test class whose every test gets a new window, shown, in a scratch folder that is
+// the current one meanwhile.
+class EssaiFenetre : public QObject {
+ protected:
+  bool Montrer() {
+    depart = QDir::currentPath();
+    QDir::setCurrent(dossier.path());
+    f = std::make_unique<TForm1>();
+    Form1 = f.get();
+    f->show();
+    return QTest::qWaitForWindowExposed(f.get());
+  }
+  void Fermer() {
+    f.reset();
+    Form1 = nullptr;
+    QDir::setCurrent(depart);
+  }
+
+  std::unique_ptr<TForm1> f;
+  QTemporaryDir dossier;
+  QString depart;
+};
 
 // What a message box showed.
 struct BoiteVue {

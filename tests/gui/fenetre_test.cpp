@@ -45,14 +45,10 @@ bool ToutNavy(const QImage& image) {
 
 }  // namespace
 
-class TestFenetre : public QObject {
+class TestFenetre : public EssaiFenetre {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> f;
-  QTemporaryDir dossier;
-  QString depart;
-
   // Accepts `chemin` in the dialog opened by the Open button.
   void Ouvrir(const QString& chemin) {
     ChoisirDansDialogue(chemin);
@@ -80,20 +76,11 @@ class TestFenetre : public QObject {
 
  private slots:
   void init() {
-    depart = QDir::currentPath();
-    QDir::setCurrent(dossier.path());
-    f = std::make_unique<TForm1>();
-    Form1 = f.get();
-    f->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    QVERIFY(Montrer());
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
   }
-  void cleanup() {
-    Form1 = nullptr;
-    f.reset();
-    QDir::setCurrent(depart);
-  }
+  void cleanup() { Fermer(); }
 
   void etatAuDemarrage() {
     QCOMPARE(f->CBtypemem->currentText(), QStringLiteral("EPROM 27c512"));

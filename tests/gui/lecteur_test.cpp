@@ -37,14 +37,10 @@ int FluxJoues() {
 
 }  // namespace
 
-class TestLecteur : public QObject {
+class TestLecteur : public EssaiFenetre {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> f;
-  QTemporaryDir dossier;
-  QString depart;
-
   QString Ecrire(const QString& nom, const QByteArray& octets) {
     const QString chemin = dossier.filePath(nom);
     QFile fichier(chemin);
@@ -74,19 +70,8 @@ class TestLecteur : public QObject {
   }
 
  private slots:
-  void init() {
-    depart = QDir::currentPath();
-    QDir::setCurrent(dossier.path());
-    f = std::make_unique<TForm1>();
-    Form1 = f.get();
-    f->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-  }
-  void cleanup() {
-    f.reset();
-    Form1 = nullptr;
-    QDir::setCurrent(depart);
-  }
+  void init() { QVERIFY(Montrer()); }
+  void cleanup() { Fermer(); }
 
   void textePosition_data() {
     QTest::addColumn<int>("ms");
