@@ -1,27 +1,33 @@
 #include "preparer.h"
 
-#include <samplerate.h>
-#include <sndfile.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bibliotheque.h"
-#include "image.h"
+#include "chemins.h"
+#include "ecriture.h"
+#include "fichiers_eprom.h"
 #include "memoires.h"
+#include "nombres.h"
+#include "quantification.h"
+#include "reechantillonnage.h"
 #include "sortie.h"
+#include "source_mono.h"
+#include "texte.h"
+#include "valeurs.h"
 
 namespace {
 
-constexpr int kFrequenceMin = 3001;
-constexpr int kFrequenceMax = 34999;
-constexpr int kFrequenceDefaut = 11025;
+constexpr const char* kProgramme = "wav2eprom-cli preparer";
+constexpr std::uint32_t kFrequenceDefaut = 11025;
+constexpr std::size_t kTrames = 65536;  // frames read at a time
 
 constexpr const char* kUsage =
     "Usage : wav2eprom-cli preparer SOURCE SORTIE.wav [--frequence HZ | --ajuster]\n"
@@ -34,193 +40,296 @@ constexpr const char* kUsage =
     "  --ajuster       la plus haute fréquence à laquelle tout le son tient dans la mémoire\n"
     "  --memoire TYPE  type de mémoire (27c64 ... 27c080, ou 8 ... 1024 ko) ; 27c512 par défaut\n"
     "  --normaliser    porte le crête à la pleine échelle avant la conversion en 8 bits\n"
-    "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n";
+    "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n"
+    "\n"
+    "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
+    "Code de sortie : 0 si SORTIE.wav a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+
+struct OptionsPreparer {
+  std::string Source, Sortie;
+  std::optional<std::uint32_t> Frequence;
+  bool Ajuster = false, Normaliser = false, Tramage = false;
+  eprom::TypeMemoire Memoire = eprom::kTypesMemoire[eprom::kTypeMemoireInitial];
+};
 
 int ErreurUsage(const std::string& message) {
-  Dire(stderr, "wav2eprom-cli preparer : " + message + "\n\n" + kUsage);
+  Dire(stderr, std::string(kProgramme) + " : " + message + "\n\n" + kUsage);
   return 2;
 }
 
-// Frames that libsamplerate gives for n input frames at this ratio.
-long Sorties(long n, int source, int cible) {
-  return static_cast<long>(std::floor(static_cast<double>(n) * cible / source));
+void Signaler(const std::string& message) {
+  Dire(stderr, std::string(kProgramme) + " : " + message + '\n');
 }
 
-int PreparerAvecBibliotheques(int argc, char** argv);
-
-}  // namespace
-
-int Preparer(int argc, char** argv) {
+std::optional<std::uint32_t> LireFrequence(const std::string& v) {
+  std::size_t fin = 0;
+  long hz = 0;
   try {
-    return PreparerAvecBibliotheques(argc, argv);
-  } catch (const std::exception& e) {
-    Dire(stderr, std::string("wav2eprom-cli preparer : ") + e.what() + '\n');
-    return 1;
+    hz = std::stol(v, &fin);
+  } catch (...) {
+    return std::nullopt;
   }
+  if (fin != v.size() || hz < eprom::kFrequenceMin || hz > eprom::kFrequenceMax)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(hz);
 }
 
-namespace {
-
-int PreparerAvecBibliotheques(int argc, char** argv) {
-  Bibliotheque sndfile("libsndfile.so.1");
-  Bibliotheque samplerate("libsamplerate.so.0");
-  // argv[0] is the program, argv[1] "preparer".
-  std::vector<std::string_view> args(argv + 2, argv + argc);
+// A usage error's message, or nothing; `aide` when --help was asked.
+std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
+                                       bool& aide) {
   std::vector<std::string> positionnels;
-  std::optional<int> frequence;
-  bool ajuster = false, normaliser = false, tramage = false;
-  eprom::TypeMemoire memoire = eprom::kTypesMemoire[eprom::kTypeMemoireInitial];
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
+    const bool suivant = i + 1 < args.size();
     if (a == "--help" || a == "-h") {
-      Dire(stdout, kUsage);
-      return 0;
+      aide = true;
+      return std::nullopt;
     } else if (a == "--frequence") {
-      if (i + 1 >= args.size()) return ErreurUsage("--frequence attend une fréquence en Hz");
+      if (!suivant) return "--frequence attend une fréquence en Hz";
       const std::string v(args[++i]);
-      std::size_t fin = 0;
-      long hz = 0;
-      try {
-        hz = std::stol(v, &fin);
-      } catch (...) {
-        fin = 0;
-      }
-      if (fin != v.size() || hz < kFrequenceMin || hz > kFrequenceMax)
-        return ErreurUsage("fréquence refusée : " + v + " (de 3001 à 34999 Hz)");
-      frequence = static_cast<int>(hz);
+      o.Frequence = LireFrequence(v);
+      if (!o.Frequence) return "fréquence refusée : " + v + " (de 3001 à 34999 Hz)";
     } else if (a == "--ajuster") {
-      ajuster = true;
+      o.Ajuster = true;
     } else if (a == "--memoire") {
-      if (i + 1 >= args.size()) return ErreurUsage("--memoire attend un type de mémoire");
+      if (!suivant) return "--memoire attend un type de mémoire";
       const auto type = eprom::TrouverTypeMemoire(args[++i]);
-      if (!type) return ErreurUsage("type de mémoire inconnu : " + std::string(args[i]));
-      memoire = *type;
+      if (!type) return "type de mémoire inconnu : " + std::string(args[i]);
+      o.Memoire = *type;
     } else if (a == "--normaliser") {
-      normaliser = true;
+      o.Normaliser = true;
     } else if (a == "--tramage") {
-      tramage = true;
+      o.Tramage = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      return ErreurUsage("option inconnue : " + std::string(a));
+      return "option inconnue : " + std::string(a);
     } else {
       positionnels.emplace_back(a);
     }
   }
-  if (positionnels.size() != 2) return ErreurUsage("SOURCE et SORTIE.wav sont attendus");
-  if (frequence && ajuster) return ErreurUsage("--frequence et --ajuster s'excluent");
-  const std::string& source = positionnels[0];
-  const std::string& sortie = positionnels[1];
+  if (positionnels.size() != 2) return "SOURCE et SORTIE.wav sont attendus";
+  if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
+  o.Source = positionnels[0];
+  o.Sortie = positionnels[1];
+  if (MemeFichier(o.Sortie, o.Source)) return "SORTIE.wav ne peut pas être la source";
+  return std::nullopt;
+}
 
-  SF_INFO info{};
-  SNDFILE* entree = FONCTION(sndfile, sf_open)(source.c_str(), SFM_READ, &info);
-  if (!entree) {
-    Dire(stderr, "wav2eprom-cli preparer : impossible de lire " + source + " : " +
-                     FONCTION(sndfile, sf_strerror)(nullptr) + '\n');
+// Samples out for n frames in: round(n × cible / source).
+std::uint64_t Sorties(std::uint64_t n, std::uint64_t source, std::uint64_t cible) {
+  return (2 * n * cible + source) / (2 * source);
+}
+
+// The highest rate at which `n` frames fit the memory; 3001 Hz when none does.
+std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source, const eprom::TypeMemoire& m) {
+  for (std::uint32_t f = eprom::kFrequenceMax; f > eprom::kFrequenceMin; --f)
+    if (Sorties(n, source, f) <= m.Taille) return f;
+  if (Sorties(n, source, eprom::kFrequenceMin) > m.Taille)
+    Signaler("même à 3001 Hz, le son ne tient pas dans " + std::string(eprom::NomCourt(m)) + " (" +
+             eprom::Ko(m.Taille) + " ko) ; il sera tronqué à la conversion");
+  return eprom::kFrequenceMin;
+}
+
+// A progress line on a terminal, once the work has lasted a second and looks like
+// lasting more than two.
+class Progression {
+ public:
+  void Avancer(double fait) {
+    if (!terminal_ || fait <= 0) return;
+    const auto maintenant = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> ecoule = maintenant - debut_;
+    if (ecoule.count() < 1 || ecoule.count() / fait < 2 || maintenant - dernier_ < kPas) return;
+    dernier_ = maintenant;
+    Dire(stderr,
+         "\rpréparation : " + std::to_string(static_cast<int>(std::min(fait, 1.0) * 100)) + " %");
+    affiche_ = true;
+  }
+  ~Progression() {
+    if (affiche_) Dire(stderr, "\rpréparation : 100 %\n");
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kPas{200};
+  bool terminal_ = ::isatty(STDERR_FILENO) == 1;
+  bool affiche_ = false;
+  std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now(), dernier_{};
+};
+
+class Preparation {
+ public:
+  explicit Preparation(const OptionsPreparer& o) : o_(o), source_(o.Source) {}
+  int Executer();
+
+ private:
+  bool Mesurer();
+  bool Produire(std::uint32_t cible, float gain);
+  bool Ecrire(std::span<const float> sons, Quantificateur& q);
+  double Avancement(std::int64_t lues) const;
+  void Avertir() const;
+
+  const OptionsPreparer& o_;
+  SourceMono source_;
+  eprom::Lot lot_;
+  eprom::Sortie* sortie_ = nullptr;
+  Progression progression_;
+  bool deuxPasses_ = false;
+  int passe_ = 0;
+  std::vector<float> mono_, sons_;
+  std::vector<std::uint8_t> octets_;
+  std::uint64_t ecrits_ = 0, attendus_ = 0, ecretes_ = 0;
+};
+
+double Preparation::Avancement(std::int64_t lues) const {
+  const std::int64_t total = source_.TramesAnnoncees();
+  if (total <= 0) return 0;
+  const double f = static_cast<double>(lues) / static_cast<double>(total);
+  return deuxPasses_ ? (passe_ + f) / 2 : f;
+}
+
+// The first of two passes: the true length (a header may lie) and the peak, which
+// --ajuster and --normaliser need before the first sample can be written.
+bool Preparation::Mesurer() {
+  while (source_.Lire(mono_, kTrames)) {
+    if (mono_.empty()) return true;
+    if (lot_.Interrompu()) return false;
+    progression_.Avancer(Avancement(source_.TramesLues()));
+  }
+  Signaler(source_.Erreur());
+  return false;
+}
+
+bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
+  const std::uint64_t reste = attendus_ > ecrits_ ? attendus_ - ecrits_ : 0;
+  if (attendus_ != 0 && sons.size() > reste) sons = sons.first(reste);
+  octets_.clear();
+  q.Traiter(sons, octets_);
+  ecrits_ += octets_.size();
+  if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
+    Signaler(eprom::Echapper(o_.Sortie) + " : trop long pour un fichier WAV");
+    return false;
+  }
+  return sortie_->Ecrire(octets_);
+}
+
+// Read, mix, resample, quantise and write, one block at a time: memory stays the same
+// whatever the length of the recording.
+bool Preparation::Produire(std::uint32_t cible, float gain) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::optional<Reechantillonneur> reech;
+  if (cible != frequence) reech.emplace(frequence, cible);
+  Quantificateur q(gain, o_.Tramage);
+  const eprom::EnteteWavSimple vide{};
+  if (!sortie_->Ecrire(vide)) return false;
+  while (source_.Lire(mono_, kTrames)) {
+    if (mono_.empty()) break;
+    if (lot_.Interrompu()) return false;
+    if (reech) reech->Traiter(mono_, sons_);
+    if (!Ecrire(reech ? sons_ : mono_, q)) return false;
+    progression_.Avancer(Avancement(source_.TramesLues()));
+  }
+  if (!source_.Erreur().empty()) {
+    Signaler(source_.Erreur());
+    return false;
+  }
+  // Exactly round(frames × cible / source) samples: the filter's tail, cut or padded.
+  attendus_ = Sorties(static_cast<std::uint64_t>(source_.TramesLues()), frequence, cible);
+  if (reech) {
+    reech->Finir(sons_);
+    if (!Ecrire(sons_, q)) return false;
+  }
+  if (ecrits_ < attendus_) {
+    sons_.assign(attendus_ - ecrits_, 0.0f);
+    if (!Ecrire(sons_, q)) return false;
+  }
+  ecretes_ = q.Ecretes();
+  const auto n = static_cast<std::uint32_t>(ecrits_);
+  eprom::EnteteWavSimple entete;
+  eprom::RemplirEnteteWavSimple(entete, n, cible);
+  return sortie_->EcrireA(0, entete) && ((n & 1) == 0 || sortie_->Repeter(0x80, 1));
+}
+
+void Preparation::Avertir() const {
+  const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
+  if (annoncees > lues)
+    Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
+             std::to_string(lues) + " trames alors que son en-tête en annonce " +
+             std::to_string(annoncees) + " ; la sortie contient ce qui a été lu");
+  if (source_.NonFinis() > 0)
+    Signaler("attention : " + std::to_string(source_.NonFinis()) +
+             " échantillons non finis remplacés (NaN par le silence, l'infini par la pleine "
+             "échelle)");
+  if (ecretes_ > 0)
+    Signaler("attention : " + std::to_string(ecretes_) + " échantillons écrêtés (" +
+             Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) +
+             " %)");
+}
+
+int Preparation::Executer() {
+  if (!source_.Ouverte()) {
+    Signaler(source_.Erreur());
     return 1;
   }
-  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
-    FONCTION(sndfile, sf_close)(entree);
-    Dire(stderr, "wav2eprom-cli preparer : " + source + " : format inutilisable\n");
+  sortie_ = lot_.Ouvrir(o_.Sortie);
+  if (!sortie_) {
+    Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
-  std::vector<float> trames(static_cast<std::size_t>(info.frames) * info.channels);
-  const sf_count_t lues = FONCTION(sndfile, sf_readf_float)(entree, trames.data(), info.frames);
-  FONCTION(sndfile, sf_close)(entree);
-  // Mix the channels down to one.
-  std::vector<float> mono(static_cast<std::size_t>(lues));
-  for (sf_count_t i = 0; i < lues; ++i) {
-    float somme = 0;
-    for (int c = 0; c < info.channels; ++c) somme += trames[i * info.channels + c];
-    mono[i] = somme / info.channels;
-  }
-  trames = {};
-
-  int cible = frequence.value_or(
-      info.samplerate >= kFrequenceMin && info.samplerate <= kFrequenceMax ? info.samplerate
-                                                                           : kFrequenceDefaut);
-  if (ajuster) {
-    const long n = static_cast<long>(mono.size());
-    cible = kFrequenceMax;
-    while (cible > kFrequenceMin && Sorties(n, info.samplerate, cible) > memoire.Taille) --cible;
-    if (Sorties(n, info.samplerate, cible) > memoire.Taille)
-      Dire(stderr, "wav2eprom-cli preparer : même à 3001 Hz, le son ne tient pas dans " +
-                       std::string(memoire.Nom.substr(6)) + " (" +
-                       std::to_string(memoire.Taille / 1024) +
-                       " ko) ; il sera tronqué à la conversion\n");
-  }
-
-  std::vector<float> sons;
-  if (cible == info.samplerate) {
-    sons = std::move(mono);
-  } else if (!mono.empty()) {
-    sons.resize(
-        static_cast<std::size_t>(Sorties(static_cast<long>(mono.size()), info.samplerate, cible)) +
-        16);
-    SRC_DATA d{};
-    d.data_in = mono.data();
-    d.input_frames = static_cast<long>(mono.size());
-    d.data_out = sons.data();
-    d.output_frames = static_cast<long>(sons.size());
-    d.src_ratio = static_cast<double>(cible) / info.samplerate;
-    d.end_of_input = 1;
-    if (const int e = FONCTION(samplerate, src_simple)(&d, SRC_SINC_BEST_QUALITY, 1); e != 0) {
-      Dire(stderr, std::string("wav2eprom-cli preparer : rééchantillonnage impossible : ") +
-                       FONCTION(samplerate, src_strerror)(e) + '\n');
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::uint32_t cible = o_.Frequence.value_or(
+      frequence >= eprom::kFrequenceMin && frequence <= eprom::kFrequenceMax ? frequence
+                                                                             : kFrequenceDefaut);
+  float gain = 1.0f;
+  deuxPasses_ = o_.Ajuster || o_.Normaliser;
+  if (deuxPasses_) {
+    if (!Mesurer()) return 1;
+    if (o_.Ajuster)
+      cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence, o_.Memoire);
+    if (o_.Normaliser && source_.Crete() > 0) gain = 1.0f / source_.Crete();
+    if (source_.TramesLues() > 0 && !source_.Rembobiner()) {
+      Signaler(source_.Erreur());
       return 1;
     }
-    sons.resize(static_cast<std::size_t>(std::min<long>(
-        d.output_frames_gen, Sorties(static_cast<long>(mono.size()), info.samplerate, cible))));
+    passe_ = 1;
   }
-
-  float gain = 1.0f;
-  if (normaliser) {
-    float crete = 0;
-    for (float v : sons) crete = std::max(crete, std::fabs(v));
-    if (crete > 0) gain = 1.0f / crete;
-  }
-  std::mt19937 hasard(12345);
-  std::uniform_real_distribution<float> uniforme(-0.5f, 0.5f);
-  std::vector<std::uint8_t> octets(44 + sons.size());
-  for (std::size_t i = 0; i < sons.size(); ++i) {
-    float v = sons[i] * gain * 128.0f;
-    if (tramage) v += uniforme(hasard) + uniforme(hasard);
-    const long q = std::lround(v) + 128;
-    octets[44 + i] = static_cast<std::uint8_t>(std::clamp<long>(q, 0, 255));
-  }
-
-  // The 44-byte header of an 8-bit mono PCM file, then the samples.
-  const std::uint32_t n = static_cast<std::uint32_t>(sons.size());
-  auto poser32 = [&](std::size_t p, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) octets[p + k] = static_cast<std::uint8_t>(v >> (8 * k));
-  };
-  auto poser16 = [&](std::size_t p, std::uint16_t v) {
-    octets[p] = static_cast<std::uint8_t>(v);
-    octets[p + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
-  std::copy_n("RIFF", 4, octets.begin());
-  poser32(4, 36 + n + (n & 1));
-  std::copy_n("WAVEfmt ", 8, octets.begin() + 8);
-  poser32(16, 16);
-  poser16(20, 1);
-  poser16(22, 1);
-  poser32(24, static_cast<std::uint32_t>(cible));
-  poser32(28, static_cast<std::uint32_t>(cible));
-  poser16(32, 1);
-  poser16(34, 8);
-  std::copy_n("data", 4, octets.begin() + 36);
-  poser32(40, n);
-  if (n & 1) octets.push_back(0x80);  // RIFF pad byte after odd data
-
-  if (!RemplacerFichier(sortie, octets)) {
-    Dire(stderr, "wav2eprom-cli preparer : impossible d'écrire " + sortie + '\n');
+  if (!Produire(cible, gain)) {
+    if (!lot_.Erreur().empty()) Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
-  const double duree = static_cast<double>(n) / cible;
-  Dire(stdout, "Fréquence : " + std::to_string(cible) + " Hz, durée : " + Virgule(duree, 3) +
-                   " s, échantillons : " + std::to_string(n) + ", mémoire " +
-                   std::string(memoire.Nom.substr(6)) + " (" +
-                   std::to_string(memoire.Taille / 1024) + " ko) remplie à " +
-                   Virgule(100.0 * n / memoire.Taille, 1) + " %\n");
+  if (source_.TramesLues() == 0) {
+    Signaler(eprom::Echapper(o_.Source) + " ne contient aucun échantillon : rien n'a été écrit");
+    return 1;
+  }
+  Avertir();
+  if (!lot_.Valider()) {
+    Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    return 1;
+  }
+  const eprom::TypeMemoire& m = o_.Memoire;
+  Dire(stdout, "Fréquence : " + std::to_string(cible) +
+                   " Hz, durée : " + Virgule(static_cast<double>(ecrits_) / cible, 3) +
+                   " s, échantillons : " + std::to_string(ecrits_) + ", mémoire " +
+                   std::string(eprom::NomCourt(m)) + " (" + eprom::Ko(m.Taille) +
+                   " ko) remplie à " + Virgule(100.0 * static_cast<double>(ecrits_) / m.Taille, 1) +
+                   " %\n");
   return 0;
 }
 
 }  // namespace
+
+int Preparer(int argc, char** argv) {
+  // argv[0] is the program, argv[1] "preparer".
+  const std::vector<std::string_view> args(argv + 2, argv + argc);
+  OptionsPreparer options;
+  bool aide = false;
+  if (const auto erreur = LireOptions(args, options, aide)) return ErreurUsage(*erreur);
+  if (aide) {
+    Dire(stdout, kUsage);
+    return Terminer(0, kProgramme);
+  }
+  try {
+    Preparation preparation(options);
+    return Terminer(preparation.Executer(), kProgramme);
+  } catch (const std::exception& e) {
+    Signaler(e.what());
+    return 1;
+  }
+}

@@ -1,5 +1,4 @@
-// Text for the standard streams, through stdio: starting the C++ streams would cost a
-// quarter of a millisecond, a tenth of a whole conversion.
+// Text for the standard streams, through stdio.
 #pragma once
 
 #include <cstdio>
@@ -8,3 +7,7 @@
 inline void Dire(std::FILE* flux, std::string_view texte) {
   std::fwrite(texte.data(), 1, texte.size(), flux);
 }
+
+// The exit code once everything is said: 1 when standard output lost part of what was
+// written to it (a full disk, a closed descriptor), whatever `code` was.
+int Terminer(int code, const char* programme);

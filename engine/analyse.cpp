@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "octets.h"
+#include "texte.h"
+#include "valeurs.h"
+
 namespace eprom {
 
 namespace {
-
-std::uint32_t Lire32(std::span<const std::uint8_t> t, std::size_t pos) {
-  return std::uint32_t{t[pos]} | std::uint32_t{t[pos + 1]} << 8 | std::uint32_t{t[pos + 2]} << 16 |
-         std::uint32_t{t[pos + 3]} << 24;
-}
 
 bool Egal(std::span<const std::uint8_t> t, std::size_t pos, const char* tag) {
   return std::memcmp(t.data() + pos, tag, std::strlen(tag)) == 0;
@@ -33,7 +32,7 @@ void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
   std::span<const std::uint8_t> t = run.Tampon;
 
   f.AjouterLigne("");
-  f.AjouterLigne("Analyse du fichier " + NomFichierWav + " :");
+  f.AjouterLigne("Analyse du fichier " + Echapper(NomFichierWav) + " :");
   f.AjouterLigne("");
   f.AjouterLigne("Taille du fichier WAV : " + std::to_string(run.TailleFichier) + " octets");
   f.AjouterLigne("");
@@ -60,7 +59,7 @@ void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
   f.AjouterLigne("");
 
   const std::uint32_t frequence = Lire32(t, 24);
-  if (frequence >= 3001 && frequence <= 34999) {
+  if (frequence >= kFrequenceMin && frequence <= kFrequenceMax) {
     run.FrequenceEch = frequence;
     f.AjouterLigne("Fréquence d'échantillonnage : " + std::to_string(frequence) + " Hz, Correcte.");
   } else {

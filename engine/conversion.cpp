@@ -1,6 +1,7 @@
 #include "conversion.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,16 +66,26 @@ std::uint32_t ConvertirWav(Fenetre& f) {
   const std::string nom = etat.NomFichierWav;
   const std::uint32_t TailleMem = etat.TailleMem;
 
-  Descripteur fichier(::open(nom.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fichier.Fd() < 0) {
+  // Non-blocking, so that a FIFO without a writer does not hang the run; anything but a
+  // regular file (FIFO, socket, device) cannot be opened as a source.
+  Descripteur fichier(::open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (fichier.Fd() < 0 || ::fstat(fichier.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
     run.Erreurs |= bits::kOuverture;
     f.BoiteMessage("Impossible d'ouvrir le fichier !", kErreurConversion);
     return run.Erreurs;
   }
+  ::fcntl(fichier.Fd(), F_SETFL, O_RDONLY);
 
   const off_t fin = ::lseek(fichier.Fd(), 0, SEEK_END);
+  // A length that cannot be found (a /proc file) means the file cannot be read as it is.
+  if (fin < 0) {
+    run.Erreurs |= bits::kLecture;
+    f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
+    return run.Erreurs;
+  }
   // A length that does not fit 32 bits cannot be held in one block.
-  if (fin < 0 || static_cast<std::uint64_t>(fin) > std::numeric_limits<std::uint32_t>::max()) {
+  if (static_cast<std::uint64_t>(fin) > std::numeric_limits<std::uint32_t>::max()) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
     return run.Erreurs;

@@ -3,9 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace eprom {
+
+class Lot;
+
+// The image a successful run is about to write: the samples, then `Silence` bytes of
+// 0x80.
+struct ImageEprom {
+  std::span<const std::uint8_t> Echantillons;
+  std::uint32_t Silence = 0;
+  std::uint32_t FrequenceEch = 0;
+  std::uint32_t TailleBin() const {
+    return static_cast<std::uint32_t>(Echantillons.size()) + Silence;
+  }
+};
 
 struct Couleur {
   std::uint8_t r, g, b;
@@ -53,6 +67,13 @@ class Fenetre {
   virtual SurfaceApercu& Apercu() = 0;
   virtual void FermerEcoute() = 0;
   virtual void OuvrirEcoute() = 0;
+
+  // Called once the image and its preview are written as temporaries, before anything
+  // is placed: files added to `lot` are placed with them, or none is. False fails the
+  // run as a file that cannot be written does.
+  virtual bool CompleterLot(const ImageEprom&, Lot&) { return true; }
+  // Why the files of a run could not be written: the file and the system's reason.
+  virtual void CauseEchec(const std::string&) {}
 };
 
 }  // namespace eprom

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class FenetreMemoire final : public Fenetre {
   // Where lines and boxes are echoed as they come, when set.
   std::FILE* SortieRapport = nullptr;
   std::FILE* SortieBoites = nullptr;
+  // Adds the caller's own files to a successful run's lot (see Fenetre::CompleterLot).
+  std::function<bool(const ImageEprom&, Lot&)> Completer;
+  // Why the last run's files could not be written.
+  std::string Cause;
 
   EtatSelection& Selection() override { return Etat; }
   void EffacerRapport() override {
@@ -53,6 +58,10 @@ class FenetreMemoire final : public Fenetre {
     ++Ouvertures;
     Journal.push_back("OuvrirEcoute");
   }
+  bool CompleterLot(const ImageEprom& image, Lot& lot) override {
+    return !Completer || Completer(image, lot);
+  }
+  void CauseEchec(const std::string& cause) override { Cause = cause; }
 };
 
 }  // namespace eprom

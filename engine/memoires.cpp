@@ -17,7 +17,7 @@ std::optional<TypeMemoire> TrouverTypeMemoire(std::string_view texte) {
   std::string t = Minuscules(texte);
   if (t.rfind("eprom ", 0) == 0) t.erase(0, 6);
   for (const TypeMemoire& type : kTypesMemoire) {
-    if (t == Minuscules(type.Nom.substr(6)) || t == std::to_string(type.Taille / 1024)) return type;
+    if (t == Minuscules(NomCourt(type)) || t == std::to_string(type.Taille / 1024)) return type;
   }
   return std::nullopt;
 }

@@ -26,6 +26,11 @@ inline constexpr std::array<TypeMemoire, 8> kTypesMemoire{{
 
 inline constexpr int kTypeMemoireInitial = 3;
 
+// The chip's name without "EPROM ": "27c512".
+inline constexpr std::string_view NomCourt(const TypeMemoire& t) {
+  return t.Nom.substr(6);
+}
+
 // A type by chip name ("27c512", "EPROM 27C512", any case) or by size in ko ("64").
 std::optional<TypeMemoire> TrouverTypeMemoire(std::string_view texte);
 

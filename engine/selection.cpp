@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "texte.h"
+
 namespace eprom {
 
 void EffacerSelection(Fenetre& fenetre) {
@@ -23,7 +25,7 @@ bool CheminReserve(const std::string& chemin) {
 
 void ChoisirSource(Fenetre& fenetre, const std::string& chemin) {
   EtatSelection& s = fenetre.Selection();
-  fenetre.AfficherNom(chemin);
+  fenetre.AfficherNom(Echapper(chemin));
   struct stat st {};
   s.FichierValide = ::stat(chemin.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   if (CheminReserve(chemin)) {

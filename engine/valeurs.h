@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kTropPetit = 0x2000;
 inline constexpr std::uint32_t kTous = 0x3FEF;
 }  // namespace bits
 
+// The sample rates a source may have, in Hz.
+inline constexpr std::uint32_t kFrequenceMin = 3001;
+inline constexpr std::uint32_t kFrequenceMax = 34999;
+
 struct Run {
   std::uint32_t TailleFichier = 0;
   std::uint32_t DebutDonnees = 0;

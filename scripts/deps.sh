@@ -6,7 +6,7 @@ set -euo pipefail
 paquets=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libsndfile1-dev libsamplerate0-dev
+  libpng-dev zlib1g-dev libsndfile1-dev libsoxr-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils

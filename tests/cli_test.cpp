@@ -100,10 +100,11 @@ TEST(Cli, MessagesApresLesLignesQuiLesPrecedent) {
     const auto r = Executer({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", kCli, kDemo}, d.Chemin());
     EXPECT_EQ(r.Code, 1);
     const auto l = Lignes(r.Sortie);
-    ASSERT_EQ(l.size(), 28u) << r.Sortie;
+    ASSERT_EQ(l.size(), 29u) << r.Sortie;
     EXPECT_EQ(l[25], "Diminution progressive du volume final.");
     EXPECT_EQ(l[26], " Erreur de création du .BIN et du .WAV :");
     EXPECT_EQ(l[27], "Impossible d'enregistrer le fichier BIN ou WAV !");
+    EXPECT_EQ(l[28].rfind("wav2eprom-cli : impossible d'écrire EPROM.BIN : ", 0), 0u) << l[28];
   }
   {
     DossierTemp d;
@@ -113,8 +114,11 @@ TEST(Cli, MessagesApresLesLignesQuiLesPrecedent) {
     EXPECT_EQ(r.Code, 1);
     const auto l = Lignes(r.Sortie);
     ASSERT_GE(l.size(), 2u) << r.Sortie;
-    EXPECT_EQ(l[l.size() - 2], "");
-    EXPECT_EQ(l.back(), "wav2eprom-cli : impossible d'écrire absent/vue.png");
+    // The overview is part of the run's files: none is written, the box says so.
+    EXPECT_EQ(l[l.size() - 2], "Impossible d'enregistrer le fichier BIN ou WAV !");
+    EXPECT_EQ(l.back().rfind("wav2eprom-cli : impossible d'écrire absent/vue.png : ", 0), 0u)
+        << l.back();
+    EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
   }
 }
 

@@ -113,7 +113,8 @@ TEST(Preparer, FormatsEtFrequences) {
     ASSERT_EQ(r.Code, 0) << r.Erreurs;
     const Prepare p = LirePrepare(d / "out.wav");
     EXPECT_EQ(p.frequence, c.attendue);
-    EXPECT_EQ(p.nombre, c.attendue / 2);
+    // Half a second: round(frames × out / in), the half sample rounded up.
+    EXPECT_EQ(p.nombre, (c.attendue + 1) / 2);
     EXPECT_NEAR(*std::max_element(p.echantillons.begin(), p.echantillons.end()), 192, 2);
     PasseLaConversion(d, "out.wav");
   }

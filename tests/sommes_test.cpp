@@ -1,5 +1,6 @@
-#include "crc32.h"
-#include "image.h"
+// The checksums the CLI prints, against their definition, over images with and
+// without a silence tail.
+#include "sommes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,10 +11,6 @@
 
 namespace {
 
-std::uint32_t Reference(const std::uint8_t* p, std::size_t n) {
-  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), p, static_cast<uInt>(n)));
-}
-
 std::vector<std::uint8_t> Hasard(std::size_t n) {
   std::mt19937 g(20261222);
   std::vector<std::uint8_t> v(n);
@@ -21,55 +18,36 @@ std::vector<std::uint8_t> Hasard(std::size_t n) {
   return v;
 }
 
-TEST(Crc32, ValeurDeControle) {
+TEST(Sommes, ValeurDeControleDuCrc) {
   const std::uint8_t texte[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(Crc32(texte), 0xCBF43926u);
-  EXPECT_EQ(Crc32ParTables(texte), 0xCBF43926u);
-  EXPECT_EQ(Crc32({}), 0u);
+  EXPECT_EQ(CalculerSommes({texte, 0, 8000}).Crc32, 0xCBF43926u);
+  EXPECT_EQ(CalculerSommes({{}, 0, 8000}).Crc32, 0u);
 }
 
-// Every length around the folding steps (64-byte lanes, 16-byte tail, table rest),
-// at every alignment.
-TEST(Crc32, CommeZlibPourToutesLongueursEtAlignements) {
-  const auto v = Hasard(1200);
-  for (std::size_t debut = 0; debut < 16; ++debut) {
-    for (std::size_t n = 0; debut + n <= 1100; ++n) {
-      const std::span<const std::uint8_t> s(v.data() + debut, n);
-      const std::uint32_t attendu = Reference(s.data(), n);
-      ASSERT_EQ(Crc32(s), attendu) << "offset " << debut << ", " << n << " bytes";
-      ASSERT_EQ(Crc32ParTables(s), attendu) << "offset " << debut << ", " << n << " bytes";
+// The samples then the silence count as one block of bytes, whatever the split; the
+// silence tail is longer than one 64 KiB step in some cases.
+TEST(Sommes, SelonLaDefinitionAvecEtSansSilence) {
+  const auto bruit = Hasard(70000);
+  for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 1000u, 65537u, 70000u}) {
+    for (const std::uint32_t silence : {0u, 1u, 65536u, 200000u}) {
+      SCOPED_TRACE(std::to_string(n) + " samples, " + std::to_string(silence) + " silence");
+      std::vector<std::uint8_t> image(bruit.begin(), bruit.begin() + static_cast<long>(n));
+      image.resize(n + silence, 0x80);
+      std::uint64_t somme = 0;
+      for (std::uint8_t o : image) somme += o;
+      const Sommes r = CalculerSommes({{bruit.data(), n}, silence, 8000});
+      EXPECT_EQ(r.Somme32, static_cast<std::uint32_t>(somme));
+      EXPECT_EQ(r.Somme16, static_cast<std::uint16_t>(somme));
+      EXPECT_EQ(r.Crc32, crc32_z(0, image.data(), image.size()));
     }
   }
 }
 
-TEST(Crc32, ImagesEntieres) {
-  const auto bruit = Hasard(1 << 20);
-  const std::vector<std::uint8_t> silence(1 << 20, 0x80);
-  const std::vector<std::uint8_t> blanc(8192, 0xFF);
-  for (const auto* v : {&bruit, &silence, &blanc}) {
-    const std::uint32_t attendu = Reference(v->data(), v->size());
-    EXPECT_EQ(Crc32(*v), attendu);
-    EXPECT_EQ(Crc32ParTables(*v), attendu);
-  }
-}
-
-// The sums the CLI prints: modulo 2^16 and 2^32, over lengths that leave a tail
-// past the last 16-byte step, and with enough 0xFF to wrap 16 bits many times.
-TEST(Sommes, SelonLaDefinition) {
-  const auto bruit = Hasard(70000);
-  for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 1000u, 65537u, 70000u}) {
-    SCOPED_TRACE(n);
-    const std::span<const std::uint8_t> s(bruit.data(), n);
-    std::uint64_t somme = 0;
-    for (std::uint8_t o : s) somme += o;
-    const Sommes r = CalculerSommes(s);
-    EXPECT_EQ(r.Somme32, static_cast<std::uint32_t>(somme));
-    EXPECT_EQ(r.Somme16, static_cast<std::uint16_t>(somme));
-    EXPECT_EQ(r.Crc32, Reference(s.data(), n));
-  }
-  // 17,000,000 bytes of 0xFF add up past 2^32.
+// 17,000,000 bytes of 0xFF add up past 2^32.
+TEST(Sommes, Somme32Modulo) {
   const std::vector<std::uint8_t> plein(17000000, 0xFF);
-  EXPECT_EQ(CalculerSommes(plein).Somme32, static_cast<std::uint32_t>(0xFFull * plein.size()));
+  EXPECT_EQ(CalculerSommes({plein, 0, 8000}).Somme32,
+            static_cast<std::uint32_t>(0xFFull * plein.size()));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "chemins.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+std::filesystem::path NomComplet(const std::string& chemin) {
+  const std::filesystem::path p = std::filesystem::absolute(chemin);
+  std::error_code ec;
+  const std::filesystem::path dossier = std::filesystem::weakly_canonical(p.parent_path(), ec);
+  return (ec ? p.parent_path() : dossier) / p.filename();
+}
+}  // namespace
+
+bool MemeFichier(const std::string& cible, const std::string& existant) {
+  struct stat a {
+  }, b{};
+  if (::lstat(cible.c_str(), &a) == 0 && ::stat(existant.c_str(), &b) == 0 &&
+      a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    return true;
+  return NomComplet(cible) == NomComplet(existant);
+}

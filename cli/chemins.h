@@ -1,0 +1,9 @@
+// Telling whether two names reach the same file.
+#pragma once
+
+#include <string>
+
+// True when writing `cible` would replace `existant`: the same inode (a hard link, another
+// spelling), or the same name in the same folder. A symbolic link at `cible` is itself
+// the file replaced, so it is not followed; `existant` is followed, as a reader would.
+bool MemeFichier(const std::string& cible, const std::string& existant);

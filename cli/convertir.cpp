@@ -1,0 +1,113 @@
+#include "convertir.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "apercu_png.h"
+#include "chemins.h"
+#include "conversion.h"
+#include "ecriture.h"
+#include "fenetre_memoire.h"
+#include "fichiers_eprom.h"
+#include "intel_hex.h"
+#include "resume.h"
+#include "selection.h"
+#include "sortie.h"
+#include "texte.h"
+#include "valeurs.h"
+
+namespace {
+
+constexpr const char* kFichierHex = "EPROM.HEX";
+constexpr const char* kProgramme = "wav2eprom-cli";
+
+void Signaler(const std::string& message) {
+  Dire(stderr, std::string(kProgramme) + " : " + message + '\n');
+}
+
+// The overview may not take the place of the source or of the image's files.
+std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
+  for (const std::string& autre : {o.Source, std::string(eprom::kFichierBin),
+                                   std::string(eprom::kFichierWav), std::string(kFichierHex)}) {
+    if (MemeFichier(*o.Apercu, autre))
+      return "--apercu ne peut pas désigner " + eprom::Echapper(autre);
+  }
+  return std::nullopt;
+}
+
+// The overview of a run that wrote no image (a refused source) is still asked for.
+bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chemin) {
+  eprom::Lot lot;
+  eprom::Sortie* s = lot.Ouvrir(chemin);
+  if (s && EcrirePng(grille, *s) && lot.Valider()) return true;
+  Signaler("impossible d'écrire " + eprom::Echapper(lot.Erreur().empty() ? chemin : lot.Erreur()));
+  return false;
+}
+
+}  // namespace
+
+int ErreurUsage(const std::string& message) {
+  Dire(stderr, std::string(kProgramme) + " : " + message + "\n\n" + kUsage);
+  return 2;
+}
+
+int Convertir(const OptionsConversion& o) {
+  if (o.Apercu) {
+    if (const auto conflit = ConflitApercu(o)) return ErreurUsage(*conflit);
+  }
+  eprom::FenetreMemoire f;
+  f.SortieRapport = stdout;
+  f.SortieBoites = stderr;
+  f.Etat.TailleMem = o.TailleMem;
+  f.Tronquer = o.Tronquer;
+  f.Ajouter = o.Ajouter;
+  f.VolIn = o.VolIn;
+  f.VolOut = o.VolOut;
+  f.GarderApercu = o.Apercu.has_value();
+
+  // The HEX, the overview and the summary come from the run's own image, in memory.
+  std::string resume;
+  std::string echecApercu;
+  f.Completer = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
+    if (o.Hex) {
+      eprom::Sortie* hex = lot.Ouvrir(kFichierHex);
+      if (!hex || !hex->Ecrire(IntelHex(image))) return false;
+    }
+    if (o.Apercu) {
+      eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
+      if (!png) return false;
+      if (!EcrirePng(f.Grille, *png)) {
+        echecApercu = *o.Apercu;
+        return false;
+      }
+    }
+    resume = ResumeImage(image);
+    return true;
+  };
+
+  std::error_code ec;
+  const std::filesystem::path chemin = std::filesystem::absolute(o.Source, ec);
+  eprom::ChoisirSource(f, ec ? o.Source : chemin.lexically_normal().string());
+  const std::uint32_t erreurs = eprom::ConvertirWav(f);
+  std::fflush(stdout);  // the report comes before any message of ours on stderr
+
+  int code = 0;
+  if (erreurs == 0) {
+    // The report ends with an empty line; the heading follows it.
+    Dire(stdout, resume);
+    struct stat st {};
+    if (!o.Hex && ::lstat(kFichierHex, &st) == 0)
+      Signaler(
+          "attention : EPROM.HEX appartient à une image antérieure ; il n'a pas été "
+          "remplacé (--hex le récrit)");
+  } else {
+    code = 1;
+    if (erreurs & eprom::bits::kCreation) {
+      Signaler("impossible d'écrire " + eprom::Echapper(f.Cause.empty() ? echecApercu : f.Cause));
+    } else if (o.Apercu && f.ApercuDessine && !EcrireApercuSeul(f.Grille, *o.Apercu)) {
+      code = 1;
+    }
+  }
+  return Terminer(code, kProgramme);
+}

@@ -1,0 +1,9 @@
+// The block that follows a successful conversion's report.
+#pragma once
+
+#include <string>
+
+#include "fenetre.h"
+
+// "== Image EPROM ==", then the size, the duration and the checksums of the image.
+std::string ResumeImage(const eprom::ImageEprom& image);
