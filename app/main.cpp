@@ -3,12 +3,14 @@
 #include <exception>
 
 #include "application.h"
+#include "signaux.h"
 #include "tform1.h"
 
 TForm1* Form1 = nullptr;
 
 int main(int argc, char** argv) {
   Application app(argc, argv);
+  QuitterSurSignal(app);
   try {
     TForm1 fenetre;
     Form1 = &fenetre;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real program under Xvfb: Enter, then Space, on the focused Quit button ends it with code 0.
+# The real program under Xvfb: Enter, then Space, on the focused Quit button ends it with
+# code 0; so does SIGTERM.
 set -euo pipefail
 programme=$1
 dir=$(mktemp -d)
@@ -35,3 +36,14 @@ for touche in Return space; do
   [ "$code" -eq 0 ] || { echo "exit code $code after $touche"; exit 1; }
   echo "ok: $touche ends the program with code 0"
 done
+
+# SIGTERM (a session ending) quits from the event loop, as the Quit button does.
+(cd "$dir" && exec "$programme") &
+pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name "Convertisseur de WAV en BIN" >/dev/null
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+code=0
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code after SIGTERM"; exit 1; }
+echo "ok: SIGTERM ends the program with code 0"

@@ -248,6 +248,31 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(QFileInfo(dossier.filePath("sous dossier/EPROM.BIN")).size(), 65536);
   }
 
+  // A preview that cannot be replaced: the E6 box, and both earlier files as they were
+  // (the image was written first, so it must have been put back).
+  void e6LaisseLesFichiersPrecedents() {
+    const QString source = Copier("accueil.wav");
+    Ouvrir(source);
+    ConvertirSansBoite();
+    QFile bin(dossier.filePath("EPROM.BIN")), wav(dossier.filePath("EPROM.WAV"));
+    QVERIFY(bin.open(QIODevice::ReadOnly) && wav.open(QIODevice::ReadOnly));
+    const QByteArray ancienBin = bin.readAll(), ancienWav = wav.readAll();
+    bin.close();
+    wav.close();
+    QVERIFY(wav.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    f->CBtypemem->setCurrentIndex(0);  // another image: 8 ko
+    const BoiteVue vue = Convertir();
+    QVERIFY(vue.vue);
+    QCOMPARE(vue.titre, QStringLiteral(" Erreur de création du .BIN et du .WAV :"));
+    QCOMPARE(vue.texte, QStringLiteral("Impossible d'enregistrer le fichier BIN ou WAV !"));
+    QVERIFY(bin.open(QIODevice::ReadOnly) && wav.open(QIODevice::ReadOnly));
+    QCOMPARE(bin.readAll(), ancienBin);
+    QCOMPARE(wav.readAll(), ancienWav);
+    QVERIFY(QDir(dossier.path()).entryList({".wav2eprom~*"}, QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!f->STpos->isVisible());
+    QVERIFY(wav.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  }
+
   void annulerNeChangeRien() {
     const QString source = Copier("accueil.wav");
     Ouvrir(source);
