@@ -16,6 +16,9 @@ paquets=(
   strace bindfs fuse3 e2fsprogs dosfstools
 )
 
+# The README's list for users without root is checked against this one.
+[ "${1:-}" = --liste ] && { echo "${paquets[*]}"; exit 0; }
+
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
