@@ -108,6 +108,9 @@ int Convertir(const OptionsConversion& o) {
     } else if (o.Apercu && f.ApercuDessine && !EcrireApercuSeul(f.Grille, *o.Apercu)) {
       code = 1;
     }
+    if (erreurs & (eprom::bits::kPcmMono | eprom::bits::k8Bits | eprom::bits::kFrequence))
+      Signaler("pour une source en 16 bits, en stéréo ou à une autre fréquence, préparez-la "
+               "d'abord : wav2eprom-cli preparer SOURCE SORTIE.wav");
   }
   return Terminer(code, kProgramme);
 }

@@ -252,7 +252,8 @@ void Preparation::Avertir() const {
   if (annoncees > lues)
     Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
              std::to_string(lues) + " trames alors que son en-tête en annonce " +
-             std::to_string(annoncees) + " ; la sortie contient ce qui a été lu");
+             std::to_string(annoncees) + " ; la sortie contient ce qui a été lu" +
+             (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
   if (source_.NonFinis() > 0)
     Signaler("attention : " + std::to_string(source_.NonFinis()) +
              " échantillons non finis remplacés (NaN par le silence, l'infini par la pleine "

@@ -19,7 +19,7 @@ class SourceMono {
   const std::string& Erreur() const { return erreur_; }
   int Frequence() const { return info_.samplerate; }
   // What the header declares, which a damaged file may not hold.
-  std::int64_t TramesAnnoncees() const { return info_.frames; }
+  std::int64_t TramesAnnoncees() const { return annoncees_; }
 
   // Up to `max` frames, each the mean of its channels, into `mono` (resized). NaN
   // becomes silence and an infinite value full scale. 0 at the end; false on a read
@@ -29,6 +29,8 @@ class SourceMono {
   bool Rembobiner();
 
   std::int64_t TramesLues() const { return lues_; }
+  // Why the reading stopped before the end, when the file is damaged there.
+  const std::string& Arret() const { return arret_; }
   std::int64_t NonFinis() const { return nonFinis_; }
   // The largest magnitude among the finite samples read.
   float Crete() const { return crete_; }
@@ -39,6 +41,8 @@ class SourceMono {
   SNDFILE* fichier_ = nullptr;
   std::vector<float> entrelace_;
   std::string erreur_;
+  std::string arret_;
+  std::int64_t annoncees_ = -1;
   std::int64_t lues_ = 0;
   std::int64_t nonFinis_ = 0;
   float crete_ = 0;

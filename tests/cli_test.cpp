@@ -76,6 +76,8 @@ TEST(Cli, FichierSeizeBitsDonneLeRefus) {
   EXPECT_EQ(l[18], "Format de données 8 bits         : Erreur !");
   EXPECT_EQ(l[24], "L'analyse indique une erreur dans le Fichier WAV");
   EXPECT_EQ(l[27], "la conversion en fichier BIN est impossible !");
+  EXPECT_NE(r.Erreurs.find("wav2eprom-cli preparer SOURCE SORTIE.wav"), std::string::npos)
+      << "the refusal points to preparer";
   EXPECT_EQ(essai::Contenu(d.Chemin()), std::vector<std::string>{"seize.wav"});
 }
 

@@ -1,7 +1,12 @@
 // wav2eprom-cli preparer on sources made here with libsndfile.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +221,172 @@ TEST(Preparer, ErreursSansRienEcrire) {
     EXPECT_NE(r.Erreurs.find(c.message), std::string::npos) << r.Erreurs;
     EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"src.wav", "texte.wav"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Peak resident memory of a command, in KiB.
+long PicMemoire(const std::vector<std::string>& args, const std::filesystem::path& dossier,
+                int& code) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dossier.c_str()) != 0) ::_exit(126);
+    const int nul = ::open("/dev/null", O_RDWR);
+    ::dup2(nul, 0);
+    ::dup2(nul, 1);
+    ::dup2(nul, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int statut = 0;
+  rusage usage{};
+  ::wait4(pid, &statut, 0, &usage);
+  code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+  return usage.ru_maxrss;
+}
+
+void Tronquer(const std::filesystem::path& p, std::uintmax_t taille) {
+  std::filesystem::resize_file(p, taille);
+}
+
+// Each fault of the input, from a tiny fixture made here.
+TEST(Preparer, EntreesAbimees) {
+  DossierTemp d;
+  // A 16-bit WAV and a FLAC of one second, cut to a third.
+  Source(d / "coupe.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 1.0, 0.5);
+  Tronquer(d / "coupe.wav", 44 + 2 * 5000);
+  Source(d / "coupe.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000, 1, 1.0, 0.5);
+  Tronquer(d / "coupe.flac", std::filesystem::file_size(d / "coupe.flac") / 3);
+  {
+    SCOPED_TRACE("cut WAV");
+    const auto r = Executer({kCli, "preparer", "coupe.wav", "w.wav"}, d.Chemin());
+    EXPECT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_NE(r.Erreurs.find("s'arrête après 5000 trames alors que son en-tête en annonce 16000"),
+              std::string::npos)
+        << r.Erreurs;
+    EXPECT_EQ(LirePrepare(d / "w.wav").nombre, 5000u);
+  }
+  {
+    SCOPED_TRACE("cut FLAC");
+    const auto r = Executer({kCli, "preparer", "coupe.flac", "f.wav"}, d.Chemin());
+    EXPECT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_NE(r.Erreurs.find("alors que son en-tête en annonce 16000"), std::string::npos)
+        << r.Erreurs;
+    const Prepare p = LirePrepare(d / "f.wav");
+    EXPECT_GT(p.nombre, 0u);
+    EXPECT_LT(p.nombre, 16000u);
+  }
+  {
+    SCOPED_TRACE("no samples");
+    Source(d / "vide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2, 0.0, 0.5);
+    const auto r = Executer({kCli, "preparer", "vide.wav", "v.wav", "--normaliser"}, d.Chemin());
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Erreurs.find("vide.wav ne contient aucun échantillon : rien n'a été écrit"),
+              std::string::npos)
+        << r.Erreurs;
+    EXPECT_FALSE(std::filesystem::exists(d / "v.wav"));
+  }
+}
+
+// NaN becomes silence, ±Inf full scale; the finite samples still get normalised.
+// Values past full scale are clipped and counted.
+TEST(Preparer, EchantillonsNonFinisEtEcretage) {
+  DossierTemp d;
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open((d / "nan.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> v(4000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.25f * std::sin(2 * M_PI * 440.0 * i / 8000);
+  v[100] = std::nanf("");
+  v[200] = INFINITY;
+  v[300] = -INFINITY;
+  sf_write_float(f, v.data(), static_cast<sf_count_t>(v.size()));
+  sf_close(f);
+  const auto r = Executer({kCli, "preparer", "nan.wav", "n.wav", "--normaliser"}, d.Chemin());
+  EXPECT_EQ(r.Code, 0) << r.Erreurs;
+  EXPECT_NE(r.Erreurs.find("3 échantillons non finis remplacés"), std::string::npos) << r.Erreurs;
+  const Prepare p = LirePrepare(d / "n.wav");
+  ASSERT_EQ(p.nombre, 4000u);
+  EXPECT_EQ(p.echantillons[100], 0x80);
+  EXPECT_EQ(p.echantillons[200], 255);
+  EXPECT_EQ(p.echantillons[300], 0);
+  // The sine reaches full scale: it was not flattened by the infinite peak.
+  EXPECT_GE(*std::max_element(p.echantillons.begin() + 400, p.echantillons.end()), 254);
+
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.5f * std::sin(2 * M_PI * 440.0 * i / 8000);
+  f = sf_open((d / "fort.wav").c_str(), SFM_WRITE, &info);
+  sf_write_float(f, v.data(), static_cast<sf_count_t>(v.size()));
+  sf_close(f);
+  const auto e = Executer({kCli, "preparer", "fort.wav", "e.wav"}, d.Chemin());
+  EXPECT_EQ(e.Code, 0);
+  EXPECT_NE(e.Erreurs.find(" échantillons écrêtés ("), std::string::npos) << e.Erreurs;
+}
+
+// A 3 KB FLAC whose header claims 400 million frames: nothing is reserved by the
+// claim, memory stays low, and the warning gives both counts.
+TEST(Preparer, EnTeteMenteurMemoireBornee) {
+  DossierTemp d;
+  Source(d / "menteur.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000, 1, 0.25, 0.5);
+  std::fstream flac(d / "menteur.flac", std::ios::in | std::ios::out | std::ios::binary);
+  // STREAMINFO: total samples in the low 4 bits of byte 21 and bytes 22 to 25.
+  const unsigned char total[5] = {0x00, 0x17, 0xD7, 0x84, 0x00};  // 400,000,000
+  flac.seekg(21);
+  char octet = 0;
+  flac.get(octet);
+  flac.seekp(21);
+  flac.put(static_cast<char>((octet & 0xF0) | total[0]));
+  flac.write(reinterpret_cast<const char*>(total + 1), 4);
+  flac.close();
+  const auto r = Executer({kCli, "preparer", "menteur.flac", "m.wav", "--normaliser"}, d.Chemin());
+  EXPECT_EQ(r.Code, 0) << r.Erreurs;
+  EXPECT_NE(r.Erreurs.find("alors que son en-tête en annonce 400000000"), std::string::npos)
+      << r.Erreurs;
+  EXPECT_EQ(LirePrepare(d / "m.wav").nombre, 4000u);
+  int code = -1;
+  const long pic =
+      PicMemoire({kCli, "preparer", "menteur.flac", "m2.wav", "--normaliser"}, d.Chemin(), code);
+  EXPECT_EQ(code, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(pic, 64 * 1024) << "KiB";
+#endif
+}
+
+// On a real speech recording, the same task as sox's very high quality rate gives the
+// same bytes within 1 LSB RMS (no dither on either side).
+TEST(Preparer, CommeSoxRateV) {
+  if (std::system("command -v sox >/dev/null") != 0) GTEST_SKIP() << "sox missing";
+  DossierTemp d;
+  // The demo at 11,025 Hz as 16-bit stereo 44.1 kHz, as a recording would come.
+  const std::string demo = WAV2EPROM_DEMO;
+  ASSERT_EQ(std::system(("sox '" + demo + "' -r 44100 -b 16 -c 2 '" + (d / "voix.wav").string() +
+                         "' rate -v 44100")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("cd '" + d.Chemin().string() +
+                         "' && sox -D voix.wav -r 8000 -c 1 -b 8 -e unsigned-integer sox.wav "
+                         "remix - rate -v 8000")
+                            .c_str()),
+            0);
+  ASSERT_EQ(
+      Executer({kCli, "preparer", "voix.wav", "nous.wav", "--frequence", "8000"}, d.Chemin()).Code,
+      0);
+  const Prepare nous = LirePrepare(d / "nous.wav");
+  const Prepare sox = LirePrepare(d / "sox.wav");
+  ASSERT_EQ(nous.nombre, sox.nombre);
+  double somme = 0;
+  for (std::size_t i = 0; i < nous.echantillons.size(); ++i) {
+    const double e = double(nous.echantillons[i]) - double(sox.echantillons[i]);
+    somme += e * e;
+  }
+  EXPECT_LE(std::sqrt(somme / nous.nombre), 1.0);
 }
 
 }  // namespace
