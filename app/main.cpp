@@ -6,8 +6,6 @@
 #include "signaux.h"
 #include "tform1.h"
 
-TForm1* Form1 = nullptr;
-
 int main(int argc, char** argv) {
   Application app(argc, argv);
   QuitterSurSignal(app);

@@ -12,8 +12,6 @@
 #include "selection.h"
 #include "tform1.h"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 double Mediane(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wav2eprom-cli against sox and cp on the same 1 MiB source, then the memory and
-# linearity targets. Needs hyperfine, sox and /usr/bin/time. The floor is bench_plancher:
-# only the reads, writes and renames the job needs.
+# linearity targets, then preparer against sox on a 10-minute recording. Needs hyperfine,
+# sox and /usr/bin/time. The floor is bench_plancher: only the reads, writes, fsyncs and
+# placements the durable job needs.
 #   bench/compare.sh [build dir]
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,3 +90,22 @@ import json
 a, b = (x["median"] for x in json.load(open("l.json"))["results"])
 print("linearity: 64 MiB takes %.1f x the time of 1 MiB (target <= 70)" % (b / a))
 PY
+
+# preparer against sox at the same task: 10 minutes of 44.1 kHz 16-bit stereo to 8 kHz
+# 8-bit mono, very high quality resampling, no dither on either side.
+sox -n -r 44100 -b 16 -c 2 long.wav synth 600 pinknoise vol 0.3
+prep="$cli preparer long.wav prep.wav --frequence 8000"
+soxp="sox -D long.wav -r 8000 -c 1 -b 8 -e unsigned-integer soxp.wav remix - rate -v 8000"
+for t in $(seq 5); do
+  hyperfine -N --warmup 1 --runs 5 --export-json p$t.json "$prep" "$soxp" >/dev/null
+done
+python3 - <<'PY3'
+import json, statistics
+r = [json.load(open("p%d.json" % t))["results"] for t in range(1, 6)]
+q = sorted(x[0]["median"] / x[1]["median"] for x in r)
+print("preparer %.3f s, sox %.3f s (medians of 5 rounds); ratio preparer/sox = %.2f "
+      "(rounds %.2f to %.2f, target <= 1.5)" % (statistics.median(x[0]["median"] for x in r),
+      statistics.median(x[1]["median"] for x in r), statistics.median(q), q[0], q[-1]))
+PY3
+echo "peak memory preparer: $(pic $prep) KiB, sox: $(pic $soxp) KiB (target <= 65536)"
+echo "samples: preparer $(soxi -s prep.wav), sox $(soxi -s soxp.wav) (exact: 4800000)"

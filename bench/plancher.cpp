@@ -1,8 +1,10 @@
-// The least a conversion must do, with nothing else: read the source into one block,
-// write the image and the preview to temporaries, exchange them with the old files,
-// remove those. compare.sh times it beside the real CLI as the floor for this job.
+// The least a durable conversion must do, with nothing else: read the source into one
+// block, write the image and the preview to temporaries and fsync them, lock the folder,
+// exchange them with the old files, fsync the folder, remove the old files. compare.sh
+// times it beside the real CLI as the floor for this job.
 //   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -48,9 +50,13 @@ int main(int argc, char** argv) {
     ok = Ecrire(b, silence, k) && Ecrire(w, silence, k);
     reste -= k;
   }
+  ok = ok && ::fsync(b) == 0 && ::fsync(w) == 0;
   ok = ::close(b) == 0 && ::close(w) == 0 && ok;
+  const int dossier = ::open(".", O_RDONLY | O_DIRECTORY);
+  ok = ok && dossier >= 0 && ::flock(dossier, LOCK_EX) == 0;
   ok = ok && ::renameat2(AT_FDCWD, bin, AT_FDCWD, "EPROM.BIN", RENAME_EXCHANGE) == 0 &&
        ::renameat2(AT_FDCWD, wav, AT_FDCWD, "EPROM.WAV", RENAME_EXCHANGE) == 0;
+  ok = ok && ::fsync(dossier) == 0;
   ::unlink(bin);
   ::unlink(wav);
   return ok ? 0 : 1;

@@ -45,6 +45,27 @@ bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chem
   return false;
 }
 
+// The command line's own files, in the run's lot.
+bool AjouterFichiers(const OptionsConversion& o, const eprom::GrilleApercu& grille,
+                     const eprom::ImageEprom& image, eprom::Lot& lot, std::string& echecApercu) {
+  if (o.Hex) {
+    eprom::Sortie* hex = lot.Ouvrir(kFichierHex);
+    if (!hex || !hex->Ecrire(IntelHex(image))) return false;
+  }
+  if (o.Apercu) {
+    eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
+    if (!png) return false;
+    if (!EcrirePng(grille, *png)) {
+      echecApercu = *o.Apercu;
+      return false;
+    }
+  }
+  return true;
+}
+
+int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::uint32_t erreurs,
+             const std::string& resume, const std::string& echecApercu);
+
 }  // namespace
 
 int ErreurUsage(const std::string& message) {
@@ -70,20 +91,8 @@ int Convertir(const OptionsConversion& o) {
   std::string resume;
   std::string echecApercu;
   f.Completer = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
-    if (o.Hex) {
-      eprom::Sortie* hex = lot.Ouvrir(kFichierHex);
-      if (!hex || !hex->Ecrire(IntelHex(image))) return false;
-    }
-    if (o.Apercu) {
-      eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
-      if (!png) return false;
-      if (!EcrirePng(f.Grille, *png)) {
-        echecApercu = *o.Apercu;
-        return false;
-      }
-    }
-    resume = ResumeImage(image);
-    return true;
+    return AjouterFichiers(o, f.Grille, image, lot, echecApercu) &&
+           (resume = ResumeImage(image), true);
   };
 
   std::error_code ec;
@@ -92,6 +101,13 @@ int Convertir(const OptionsConversion& o) {
   const std::uint32_t erreurs = eprom::ConvertirWav(f);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
+  return Terminer(Conclure(o, f, erreurs, resume, echecApercu), kProgramme);
+}
+
+namespace {
+
+int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::uint32_t erreurs,
+             const std::string& resume, const std::string& echecApercu) {
   int code = 0;
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
@@ -109,8 +125,11 @@ int Convertir(const OptionsConversion& o) {
       code = 1;
     }
     if (erreurs & (eprom::bits::kPcmMono | eprom::bits::k8Bits | eprom::bits::kFrequence))
-      Signaler("pour une source en 16 bits, en stéréo ou à une autre fréquence, préparez-la "
-               "d'abord : wav2eprom-cli preparer SOURCE SORTIE.wav");
+      Signaler(
+          "pour une source en 16 bits, en stéréo ou à une autre fréquence, préparez-la "
+          "d'abord : wav2eprom-cli preparer SOURCE SORTIE.wav");
   }
-  return Terminer(code, kProgramme);
+  return code;
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "options.h"
 
-#include <vector>
+#include <algorithm>
+#include <iterator>
 
 const char* const kUsage =
     "Usage : wav2eprom-cli [OPTIONS] SOURCE.WAV\n"
@@ -35,49 +36,71 @@ const char* const kUsage =
     "ou l'aperçu PNG s'ils sont demandés) ont été écrits et le rapport entièrement imprimé,\n"
     "1 sinon, 2 pour une erreur d'utilisation.\n";
 
+namespace {
+
+// The options that only turn a default off.
+struct Interrupteur {
+  std::string_view nom;
+  bool OptionsConversion::*champ;
+  bool valeur;
+};
+constexpr Interrupteur kInterrupteurs[] = {
+    {"--hex", &OptionsConversion::Hex, true},
+    {"--sans-troncature", &OptionsConversion::Tronquer, false},
+    {"--sans-silence", &OptionsConversion::Ajouter, false},
+    {"--sans-fondu-entree", &OptionsConversion::VolIn, false},
+    {"--sans-fondu-sortie", &OptionsConversion::VolOut, false},
+};
+
+// An option that takes a value; `valeur` is null when it is missing.
+std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
+                                         OptionsConversion& o) {
+  if (a == "--memoire") {
+    if (!valeur) return "--memoire attend un type de mémoire";
+    const auto type = eprom::TrouverTypeMemoire(*valeur);
+    if (!type) return "type de mémoire inconnu : " + std::string(*valeur);
+    o.TailleMem = type->Taille;
+  } else {
+    if (!valeur) return "--apercu attend un nom de fichier PNG";
+    o.Apercu = std::string(*valeur);
+  }
+  return std::nullopt;
+}
+
+// The argument at `i`, with its value; a usage error, or nothing.
+std::optional<std::string> LireArgument(std::span<const std::string_view> args, std::size_t& i,
+                                        OptionsConversion& o, bool& source) {
+  const std::string_view a = args[i];
+  if (a == "--memoire" || a == "--apercu") {
+    const std::string_view* valeur = i + 1 < args.size() ? &args[++i] : nullptr;
+    return OptionAValeur(a, valeur, o);
+  }
+  const auto* inter = std::find_if(std::begin(kInterrupteurs), std::end(kInterrupteurs),
+                                   [&](const Interrupteur& x) { return x.nom == a; });
+  if (inter != std::end(kInterrupteurs)) {
+    o.*(inter->champ) = inter->valeur;
+    return std::nullopt;
+  }
+  if (a.size() > 1 && a[0] == '-' && a != "--") return "option inconnue : " + std::string(a);
+  if (a == "--" && ++i >= args.size()) return std::nullopt;
+  if (source) return "un seul fichier source est attendu";
+  o.Source = std::string(args[i]);
+  source = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsConversion& o,
                                        Demande& demande) {
   demande = Demande::Convertir;
   bool source = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    auto valeur = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return std::string(args[++i]);
-    };
-    if (a == "--help" || a == "-h") {
-      demande = Demande::Aide;
+    if (args[i] == "--help" || args[i] == "-h" || args[i] == "--version") {
+      demande = args[i] == "--version" ? Demande::Version : Demande::Aide;
       return std::nullopt;
-    } else if (a == "--version") {
-      demande = Demande::Version;
-      return std::nullopt;
-    } else if (a == "--memoire") {
-      const auto v = valeur();
-      if (!v) return "--memoire attend un type de mémoire";
-      const auto type = eprom::TrouverTypeMemoire(*v);
-      if (!type) return "type de mémoire inconnu : " + *v;
-      o.TailleMem = type->Taille;
-    } else if (a == "--apercu") {
-      o.Apercu = valeur();
-      if (!o.Apercu) return "--apercu attend un nom de fichier PNG";
-    } else if (a == "--hex") {
-      o.Hex = true;
-    } else if (a == "--sans-troncature") {
-      o.Tronquer = false;
-    } else if (a == "--sans-silence") {
-      o.Ajouter = false;
-    } else if (a == "--sans-fondu-entree") {
-      o.VolIn = false;
-    } else if (a == "--sans-fondu-sortie") {
-      o.VolOut = false;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      return "option inconnue : " + std::string(a);
-    } else {
-      if (a == "--" && ++i >= args.size()) break;
-      if (source) return "un seul fichier source est attendu";
-      o.Source = std::string(args[i]);
-      source = true;
     }
+    if (auto erreur = LireArgument(args, i, o, source)) return erreur;
   }
   if (!source) return "fichier source manquant";
   return std::nullopt;

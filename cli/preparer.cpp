@@ -74,32 +74,45 @@ std::optional<std::uint32_t> LireFrequence(const std::string& v) {
   return static_cast<std::uint32_t>(hz);
 }
 
+// An option that takes a value; `valeur` is null when it is missing.
+std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
+                                         OptionsPreparer& o) {
+  if (a == "--frequence") {
+    if (!valeur) return "--frequence attend une fréquence en Hz";
+    o.Frequence = LireFrequence(std::string(*valeur));
+    if (!o.Frequence)
+      return "fréquence refusée : " + std::string(*valeur) + " (de 3001 à 34999 Hz)";
+  } else {
+    if (!valeur) return "--memoire attend un type de mémoire";
+    const auto type = eprom::TrouverTypeMemoire(*valeur);
+    if (!type) return "type de mémoire inconnu : " + std::string(*valeur);
+    o.Memoire = *type;
+  }
+  return std::nullopt;
+}
+
+bool* Drapeau(std::string_view a, OptionsPreparer& o) {
+  if (a == "--ajuster") return &o.Ajuster;
+  if (a == "--normaliser") return &o.Normaliser;
+  if (a == "--tramage") return &o.Tramage;
+  return nullptr;
+}
+
 // A usage error's message, or nothing; `aide` when --help was asked.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
-    const bool suivant = i + 1 < args.size();
     if (a == "--help" || a == "-h") {
       aide = true;
       return std::nullopt;
-    } else if (a == "--frequence") {
-      if (!suivant) return "--frequence attend une fréquence en Hz";
-      const std::string v(args[++i]);
-      o.Frequence = LireFrequence(v);
-      if (!o.Frequence) return "fréquence refusée : " + v + " (de 3001 à 34999 Hz)";
-    } else if (a == "--ajuster") {
-      o.Ajuster = true;
-    } else if (a == "--memoire") {
-      if (!suivant) return "--memoire attend un type de mémoire";
-      const auto type = eprom::TrouverTypeMemoire(args[++i]);
-      if (!type) return "type de mémoire inconnu : " + std::string(args[i]);
-      o.Memoire = *type;
-    } else if (a == "--normaliser") {
-      o.Normaliser = true;
-    } else if (a == "--tramage") {
-      o.Tramage = true;
+    }
+    if (a == "--frequence" || a == "--memoire") {
+      const std::string_view* valeur = i + 1 < args.size() ? &args[++i] : nullptr;
+      if (auto erreur = OptionAValeur(a, valeur, o)) return erreur;
+    } else if (bool* drapeau = Drapeau(a, o)) {
+      *drapeau = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "option inconnue : " + std::string(a);
     } else {

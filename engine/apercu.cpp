@@ -4,37 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace eprom {
 
 std::uint64_t SommeEcarts(std::span<const std::uint8_t> octets, std::uint8_t centre) {
-  const std::uint8_t* s = octets.data();
-  const std::size_t n = octets.size();
-  std::size_t j = 0;
   std::uint64_t somme = 0;
-#if defined(__SSE2__)
-  // PSADBW takes 16 bytes an instruction; four sums in flight, as one would wait on each
-  // addition.
-  const __m128i milieu = _mm_set1_epi8(static_cast<char>(centre));
-  __m128i c0 = _mm_setzero_si128(), c1 = c0, c2 = c0, c3 = c0;
-  auto lire = [&](std::size_t i) {
-    return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), milieu);
-  };
-  for (; j + 64 <= n; j += 64) {
-    c0 = _mm_add_epi64(c0, lire(j));
-    c1 = _mm_add_epi64(c1, lire(j + 16));
-    c2 = _mm_add_epi64(c2, lire(j + 32));
-    c3 = _mm_add_epi64(c3, lire(j + 48));
-  }
-  for (; j + 16 <= n; j += 16) c0 = _mm_add_epi64(c0, lire(j));
-  const __m128i cumul = _mm_add_epi64(_mm_add_epi64(c0, c1), _mm_add_epi64(c2, c3));
-  somme = static_cast<std::uint64_t>(_mm_cvtsi128_si64(cumul)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cumul, cumul)));
-#endif
-  for (; j < n; ++j) somme += static_cast<std::uint64_t>(std::abs(int{s[j]} - int{centre}));
+  for (const std::uint8_t o : octets)
+    somme += static_cast<std::uint64_t>(std::abs(int{o} - int{centre}));
   return somme;
 }
 

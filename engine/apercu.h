@@ -30,7 +30,7 @@ Apercu CalculerApercu(std::span<const std::uint8_t> Tampon, std::uint32_t DebutD
 void DessinerApercu(const Apercu& apercu, SurfaceApercu& surface);
 
 // Sum of |octet - centre| over the bytes: with centre 128, a column's height before
-// scaling; with centre 0, the plain sum of the bytes.
+// scaling.
 std::uint64_t SommeEcarts(std::span<const std::uint8_t> octets, std::uint8_t centre);
 
 // An in-memory 514 x 129 RGB image, navy until drawn on. Its pixels are allocated

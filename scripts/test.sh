@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in the default build and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and fuzzes the conversion for a bounded time.
+# Builds and runs every test, in the default build, in the build without the window, and
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the conversion for a
+# bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+cmake --preset sans-ui
+cmake --build --preset sans-ui
+ctest --preset sans-ui
 scripts/fuzz.sh
 scripts/paquet.sh
 cmake --preset asan

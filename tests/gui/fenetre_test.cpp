@@ -18,8 +18,6 @@
 #include "selection.h"
 #include "tform1.h"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 QString Demo() {

@@ -12,8 +12,6 @@
 #include "outils.h"
 #include "tform1.h"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 // 8,000 Hz samples: an 8 KB image lasts 1,024 ms.

@@ -8,8 +8,6 @@
 #include "automate.h"
 #include "tform1.h"
 
-TForm1* Form1 = nullptr;
-
 class TestSansSon : public QObject {
   Q_OBJECT
 
