@@ -1,8 +1,8 @@
 #include "resume.h"
 
-#include "analyse.h"
 #include "nombres.h"
 #include "sommes.h"
+#include "texte.h"
 
 std::string ResumeImage(const eprom::ImageEprom& image) {
   const Sommes s = CalculerSommes(image);

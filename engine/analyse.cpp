@@ -16,17 +16,6 @@ bool Egal(std::span<const std::uint8_t> t, std::size_t pos, const char* tag) {
 
 }  // namespace
 
-std::string Hex(std::uint32_t valeur, int chiffres) {
-  static constexpr char kChiffres[] = "0123456789ABCDEF";
-  std::string s;
-  do {
-    s.insert(s.begin(), kChiffres[valeur & 0xF]);
-    valeur >>= 4;
-  } while (valeur != 0);
-  if (static_cast<int>(s.size()) < chiffres) s.insert(0, chiffres - s.size(), '0');
-  return s;
-}
-
 void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
   // Every read below lies in the first 263 bytes; the run guarantees 1,024.
   std::span<const std::uint8_t> t = run.Tampon;

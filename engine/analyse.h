@@ -15,7 +15,4 @@ void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& fenetre);
 // The four lines that end a refused run.
 void SignalerRefus(Fenetre& fenetre);
 
-// "XX" in upper-case hexadecimal, at least `chiffres` digits.
-std::string Hex(std::uint32_t valeur, int chiffres);
-
 }  // namespace eprom

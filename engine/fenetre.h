@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "memoires.h"
+
 namespace eprom {
 
 class Lot;
@@ -48,7 +50,7 @@ enum class OptionRun { Tronquer, VolIn, VolOut, Ajouter };
 struct EtatSelection {
   std::string NomFichierWav;
   bool FichierValide = false;
-  std::uint32_t TailleMem = 65536;
+  std::uint32_t TailleMem = kTypesMemoire[kTypeMemoireInitial].Taille;
 };
 
 class Fenetre {

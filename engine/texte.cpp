@@ -25,4 +25,15 @@ std::string Echapper(std::string_view texte) {
   return s;
 }
 
+std::string Hex(std::uint32_t valeur, int chiffres) {
+  static constexpr char kChiffres[] = "0123456789ABCDEF";
+  std::string s;
+  do {
+    s.insert(s.begin(), kChiffres[valeur & 0xF]);
+    valeur >>= 4;
+  } while (valeur != 0);
+  if (static_cast<int>(s.size()) < chiffres) s.insert(0, chiffres - s.size(), '0');
+  return s;
+}
+
 }  // namespace eprom

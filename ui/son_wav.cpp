@@ -5,16 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
+#include "octets.h"
 
-std::uint32_t Lu32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return u[0] | u[1] << 8 | u[2] << 16 | std::uint32_t{u[3]} << 24;
-}
-std::uint16_t Lu16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | u[1] << 8);
-}
+namespace {
 
 [[noreturn]] void Refus(const QString& chemin, const char* raison) {
   throw std::runtime_error(QStringLiteral("Impossible d'ouvrir %1 pour l'écoute : %2")
@@ -35,15 +28,18 @@ SonWav LireSonWav(const QString& chemin) {
   int format = 0, canaux = 0, frequence = 0, bits = 0;
   const char* donnees = nullptr;
   qsizetype taille = 0;
+  const std::span<const std::uint8_t> u(reinterpret_cast<const std::uint8_t*>(o.constData()),
+                                        static_cast<std::size_t>(o.size()));
   for (qsizetype pos = 12; pos + 8 <= o.size();) {
     const char* tag = o.constData() + pos;
-    const qsizetype longueur = Lu32(tag + 4);
+    const auto p = static_cast<std::size_t>(pos);
+    const qsizetype longueur = eprom::Lire32(u, p + 4);
     const qsizetype reste = o.size() - pos - 8;
     if (std::memcmp(tag, "fmt ", 4) == 0 && longueur >= 16 && reste >= 16) {
-      format = Lu16(tag + 8);
-      canaux = Lu16(tag + 10);
-      frequence = static_cast<int>(Lu32(tag + 12));
-      bits = Lu16(tag + 22);
+      format = eprom::Lire16(u, p + 8);
+      canaux = eprom::Lire16(u, p + 10);
+      frequence = static_cast<int>(eprom::Lire32(u, p + 12));
+      bits = eprom::Lire16(u, p + 22);
     } else if (std::memcmp(tag, "data", 4) == 0) {
       donnees = tag + 8;
       taille = std::min(longueur, reste);  // a short last chunk plays what is there

@@ -161,7 +161,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate(QObject*) {
   // The image's surface is created with the control, filled with navy when shown.
   CBtypemem->setCurrentIndex(eprom::kTypeMemoireInitial);
-  etat_.TailleMem = 65536;
+  etat_.TailleMem = eprom::kTypesMemoire[eprom::kTypeMemoireInitial].Taille;
 }
 
 void TForm1::showEvent(QShowEvent* e) {
