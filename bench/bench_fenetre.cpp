@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
       Mediane(conversions), *std::min_element(conversions.begin(), conversions.end()),
       *std::max_element(conversions.begin(), conversions.end()), conversions.size());
   for (const char* nom : {"source.wav", "EPROM.BIN", "EPROM.WAV"}) std::remove(nom);
-  ::chdir("/");
-  ::rmdir(dossier);
+  if (::chdir("/") == 0) ::rmdir(dossier);
   Form1 = nullptr;
   return 0;
 }

@@ -12,7 +12,7 @@ paquets=(
   pulseaudio pulseaudio-utils
   sox python3 srecord xvfb xdotool
   clang-14 libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev man-db file
+  desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   strace bindfs fuse3 e2fsprogs dosfstools
 )
 

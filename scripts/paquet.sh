@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb, installs it on this machine, uses what it installed, checks the
-# desktop files with their validators, and removes it again. Needs root.
+# Builds the .deb, checks it with lintian, installs it on this machine, uses what it
+# installed, checks the desktop files with their validators, and leaves the machine as it
+# was: a wav2eprom installed before is put back. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
@@ -12,14 +13,29 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 (cd build/default && rm -f ./*.deb && cpack >/dev/null)
 deb=$(ls "$racine"/build/default/wav2eprom_*.deb)
+# Pedantic infos that stay are explained in the README.
+lintian --pedantic -I --fail-on error,warning "$deb"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation'
+
 export DEBIAN_FRONTEND=noninteractive
+avant=$(mktemp -d)
+if dpkg-query -W -f='${Status}' wav2eprom 2>/dev/null | grep -q "install ok installed"; then
+  (cd "$avant" && dpkg-repack wav2eprom >/dev/null)
+fi
+remettre() {
+  apt-get remove -y -qq wav2eprom >/dev/null
+  for ancien in "$avant"/*.deb; do
+    [ -e "$ancien" ] && apt-get install -y -qq "$ancien" >/dev/null
+  done
+  rm -rf "$avant"
+}
 apt-get install -y -qq "$deb" >/dev/null
-trap 'apt-get remove -y -qq wav2eprom >/dev/null' EXIT
+trap remettre EXIT
 
 test "$(command -v wav2eprom-cli)" = /usr/bin/wav2eprom-cli
 wav2eprom-cli --version
 travail=$(mktemp -d)
-cp data/accueil.wav "$travail/"
+cp /usr/share/wav2eprom/accueil.wav "$travail/"
 (cd "$travail" && wav2eprom-cli accueil.wav >/dev/null && cmp <(tail -c +57 EPROM.WAV) EPROM.BIN)
 rm -rf "$travail"
 # The window, started as the menu entry starts it.
@@ -28,6 +44,9 @@ tests/quitter_clavier.sh "$(command -v "$exec_menu")"
 desktop-file-validate /usr/share/applications/wav2eprom.desktop
 appstreamcli validate --no-net /usr/share/metainfo/local.wav2eprom.Wav2eprom.metainfo.xml
 test -f /usr/share/icons/hicolor/32x32/apps/wav2eprom.png
-test -f /usr/share/doc/wav2eprom/LICENCE
-man -w wav2eprom-cli >/dev/null
+test -f /usr/share/doc/wav2eprom/copyright
+test -f /usr/share/doc/wav2eprom/changelog.gz
+for page in wav2eprom wav2eprom-cli; do
+  man "$page" | grep -q "$page"
+done
 echo "paquet.sh : le paquet s'installe et fonctionne"
