@@ -228,19 +228,36 @@ Sortie* Lot::Ouvrir(const std::string& chemin) {
 
   auto s = std::unique_ptr<Sortie>(new Sortie(*this, static_cast<std::size_t>(i), chemin, nom));
   const std::string base = std::string(kPrefixeTemporaire) + nom.substr(0, kNomMaxDansTemp) + "~";
-  for (int essai = 0; essai < 100 && s->fd_ < 0; ++essai) {
+  for (int essai = 0; essai < 100; ++essai) {
     s->temp_ = base + Aleatoire();
     // 0666: the kernel applies the umask, so the file is born with its final mode.
     s->fd_ = ::openat(dir, s->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (s->fd_ < 0 && errno != EEXIST) break;
+    if (s->fd_ < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // The lock is held while the temporary lives, and another run's cleaning leaves a
+    // locked temporary alone. A cleaning that got to it between its creation and our
+    // lock has removed it, or is about to: take another name.
+    if (::flock(s->fd_, LOCK_EX | LOCK_NB) == 0) {
+      struct stat ouvert {};
+      struct stat nomme {};
+      if (::fstat(s->fd_, &ouvert) != 0) break;
+      if (::fstatat(dir, s->temp_.c_str(), &nomme, AT_SYMLINK_NOFOLLOW) == 0 &&
+          nomme.st_ino == ouvert.st_ino && nomme.st_dev == ouvert.st_dev)
+        break;
+    } else if (errno != EWOULDBLOCK) {
+      break;
+    }
+    ::close(s->fd_);
+    s->fd_ = -1;
+    errno = EEXIST;
   }
   if (s->fd_ < 0) {
     s->temp_.clear();
     Echouer(chemin, errno);
     return nullptr;
   }
-  // Held while the temporary lives: another run's cleaning leaves it alone.
-  ::flock(s->fd_, LOCK_EX | LOCK_NB);
   sorties_.push_back(std::move(s));
   return sorties_.back().get();
 }
