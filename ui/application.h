@@ -1,10 +1,15 @@
-// The application object: what escapes an event handler is shown in an error box.
+// The application object: no scaling from the screen's resolution, Qt's own texts in
+// French, and what escapes an event handler shown in an error box.
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QTranslator traduction_;
 };

@@ -59,8 +59,9 @@ TMPModes LecteurMedia::Mode() const {
 
 qint64 LecteurMedia::EchantillonCourant() const {
   if (!sortie_) return position_;
-  // What the sink reports as processed is what the device has played.
-  const qint64 joues = sortie_->processedUSecs() * format_.sampleRate() / 1000000;
+  // What the sink reports as processed is what the device has played. Its count is in
+  // whole microseconds, truncated: rounding gets the last sample back.
+  const qint64 joues = (sortie_->processedUSecs() * format_.sampleRate() + 500000) / 1000000;
   return std::min<qint64>(debut_ + joues, echantillons_.size());
 }
 
@@ -101,19 +102,30 @@ void LecteurMedia::Play() {
   debut_ = position_;
   sortie_ = std::make_unique<QAudioSink>(peripherique_, format_);
   connect(sortie_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
-    if (etat == QAudio::IdleState && source_.atEnd() && !fin_.isActive()) {
-      depuisFin_.start();
-      fin_.start();
-    }
+    if (etat == QAudio::IdleState && source_.atEnd() && mode_ == mpPlaying && !fin_.isActive())
+      GuetterFin();
   });
   sortie_->start(&source_);
   mode_ = mpPlaying;
   Activer(false, true, true);
 }
 
+void LecteurMedia::GuetterFin() {
+  depuisFin_.start();
+  dernierTraite_ = -1;
+  immobile_ = 0;
+  fin_.start();
+}
+
 void LecteurMedia::SurveillerFin() {
-  // The device may stall or stop counting; after a few seconds the end counts as reached.
-  if (EchantillonCourant() < echantillons_.size() && depuisFin_.elapsed() < 10000) return;
+  const qint64 traite = sortie_ ? sortie_->processedUSecs() : 0;
+  const bool vide = sortie_ && sortie_->bytesFree() >= sortie_->bufferSize();
+  immobile_ = vide && traite == dernierTraite_ ? immobile_ + 1 : 0;
+  dernierTraite_ = traite;
+  // Three looks of 20 ms: the device has nothing left to play. Should it stall with data
+  // left, after a few seconds the end counts as reached all the same.
+  if (EchantillonCourant() < echantillons_.size() && immobile_ < 3 && depuisFin_.elapsed() < 10000)
+    return;
   ArreterSortie();
   position_ = echantillons_.size();
   mode_ = mpStopped;
@@ -123,11 +135,16 @@ void LecteurMedia::SurveillerFin() {
 void LecteurMedia::Pause() {
   if (!sortie_) return;
   if (mode_ == mpPlaying) {
+    // A paused sink neither plays nor counts: the watch for the end waits for the resume.
+    finEnAttente_ = fin_.isActive();
+    fin_.stop();
     sortie_->suspend();
     mode_ = mpPaused;
   } else if (mode_ == mpPaused) {
     sortie_->resume();
     mode_ = mpPlaying;
+    if (finEnAttente_ || (source_.atEnd() && sortie_->state() == QAudio::IdleState)) GuetterFin();
+    finEnAttente_ = false;
   }
   Activer(true, true, true);
 }

@@ -73,7 +73,12 @@ class LecteurMedia : public QWidget {
   qint64 position_ = 0;  // sample, when no playback runs
   bool actifs_[3] = {false, false, false};
   TMPBtnType focus_ = btPlay;
-  // Once the sink has taken every sample, playback ends when they have been played.
+  // Once the sink has taken every sample, playback ends when they have been played, or
+  // when its buffer is empty and its count has stopped (it may stop a few samples short).
   QTimer fin_;
   QElapsedTimer depuisFin_;
+  qint64 dernierTraite_ = -1;  // the sink's processed microseconds at the last look
+  int immobile_ = 0;           // looks in a row with the buffer empty and the count still
+  bool finEnAttente_ = false;  // the watch was on when the playback was paused
+  void GuetterFin();
 };

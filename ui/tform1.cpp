@@ -1,8 +1,15 @@
 #include "tform1.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -31,6 +38,9 @@ QFont Police(QStringList familles, int pixels, bool fixe = false) {
 QString Qs(const std::string& s) {
   return QString::fromStdString(s);
 }
+
+// Room beside a box's caption for the title-bar buttons of a window manager.
+constexpr int kMargeTitre = 96;
 
 const QString kTronquer = QStringLiteral("&Tronquer les données pour obtenir un fichier BIN de ");
 const QString kAjouter =
@@ -84,7 +94,7 @@ TForm1::TForm1(QWidget* parent)
   IMG = new ImageApercu(this);
   place(IMG, 16, 74, 514, 129);
 
-  OpenDialogWAV = new QFileDialog(this);
+  OpenDialogWAV = new DialogueWav(this);
   OpenDialogWAV->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialogWAV->setOption(QFileDialog::HideNameFilterDetails);
   OpenDialogWAV->setFileMode(QFileDialog::ExistingFile);
@@ -104,6 +114,7 @@ TForm1::TForm1(QWidget* parent)
   QFont courier = Police({"Courier New", "Liberation Mono", "DejaVu Sans Mono"}, 13, true);
   courier.setBold(true);
   Memo->setFont(courier);
+  Memo->installEventFilter(this);  // Home and End
 
   MediaPlayer1 = new LecteurMedia(this);
   place(MediaPlayer1, 458, 296, 85, 20);
@@ -147,6 +158,8 @@ TForm1::TForm1(QWidget* parent)
   connect(CBtypemem, &QComboBox::activated, this, [this] { CBtypememChange(CBtypemem); });
   MediaPlayer1->OnClick = [this](QObject* s, TMPBtnType b, bool& d) { MediaPlayer1Click(s, b, d); };
 
+  setAcceptDrops(true);
+
   FormCreate(this);
   BoutonQuitter->setFocus();
 }
@@ -168,13 +181,29 @@ void TForm1::showEvent(QShowEvent* e) {
   if (!montre_) {
     montre_ = true;
     FormShow(this);
-    if (const QScreen* ecran = screen()) {
-      QRect cadre = frameGeometry();
-      cadre.moveCenter(ecran->availableGeometry().center());
-      move(cadre.topLeft());
-    }
+    Centrer();
   }
   QWidget::showEvent(e);
+}
+
+void TForm1::Centrer() {
+  if (const QScreen* ecran = screen()) {
+    QRect cadre = frameGeometry();
+    cadre.moveCenter(ecran->availableGeometry().center());
+    move(cadre.topLeft());
+  }
+}
+
+bool TForm1::event(QEvent* e) {
+  // A window manager draws its frame after the first showing, and may only say so when
+  // it activates the window: centre once more with the frame.
+  const bool tot = e->type() == QEvent::Move || e->type() == QEvent::WindowActivate ||
+                   e->type() == QEvent::Paint;
+  if (tot && montre_ && !centreAvecCadre_ && frameGeometry().size() != geometry().size()) {
+    centreAvecCadre_ = true;
+    Centrer();
+  }
+  return QWidget::event(e);
 }
 
 void TForm1::FormShow(QObject*) {
@@ -187,10 +216,21 @@ void TForm1::BoutonQuitterClick(QObject*) {
 
 void TForm1::BoutonOuvrirClick(QObject*) {
   if (!dernierChemin_.isEmpty()) OpenDialogWAV->selectFile(dernierChemin_);
-  if (OpenDialogWAV->exec() != QDialog::Accepted) return;
+  const int resultat = OpenDialogWAV->exec();
+  // The completion list of the name field can outlive the dialog and swallow the next
+  // click; without a window manager nobody gives the window its focus back.
+  for (QCompleter* c : OpenDialogWAV->findChildren<QCompleter*>())
+    if (c->popup()) c->popup()->hide();
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  activateWindow();
+  if (resultat != QDialog::Accepted) return;
   const QStringList choix = OpenDialogWAV->selectedFiles();
   if (choix.isEmpty()) return;
-  const QString chemin = QDir::toNativeSeparators(choix.first());
+  ChoisirFichier(choix.first());
+}
+
+void TForm1::ChoisirFichier(const QString& nom) {
+  const QString chemin = QDir::toNativeSeparators(nom);
   dernierChemin_ = chemin;
   // The outputs of the next run land beside the chosen file.
   QDir::setCurrent(QFileInfo(chemin).absolutePath());
@@ -199,6 +239,45 @@ void TForm1::BoutonOuvrirClick(QObject*) {
   EffacerRapport();
   FermerEcoute();
   eprom::ChoisirSource(*this, chemin.toStdString());
+}
+
+QString TForm1::FichierDepose(const QMimeData* donnees) {
+  // One existing file, as the dialog takes: no folder, no remote address, never several.
+  if (!donnees || !donnees->hasUrls() || donnees->urls().size() != 1) return {};
+  const QUrl url = donnees->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QFileInfo info(url.toLocalFile());
+  if (!info.exists() || info.isDir()) return {};
+  return info.absoluteFilePath();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+  if (!FichierDepose(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+  const QString chemin = FichierDepose(e->mimeData());
+  if (chemin.isEmpty()) return;
+  e->acceptProposedAction();
+  activateWindow();
+  ChoisirFichier(chemin);
+}
+
+bool TForm1::eventFilter(QObject* objet, QEvent* e) {
+  // Home and End, with or without Ctrl, go to the top and the bottom of the report.
+  if (objet == Memo && e->type() == QEvent::KeyPress) {
+    const auto* touche = static_cast<QKeyEvent*>(e);
+    const auto mods = touche->modifiers() & ~Qt::KeypadModifier;
+    if ((touche->key() == Qt::Key_Home || touche->key() == Qt::Key_End) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+      QScrollBar* barre = Memo->verticalScrollBar();
+      const bool debut = touche->key() == Qt::Key_Home;
+      barre->setValue(debut ? barre->minimum() : barre->maximum());
+      Memo->moveCursor(debut ? QTextCursor::Start : QTextCursor::End);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(objet, e);
 }
 
 void TForm1::BoutonConvertirClick(QObject*) {
@@ -231,6 +310,14 @@ void TForm1::AjouterLigne(const std::string& ligne) {
 void TForm1::BoiteMessage(const std::string& texte, const std::string& titre) {
   QMessageBox boite(QMessageBox::NoIcon, Qs(titre), Qs(texte).replace("\r\n", "\n"),
                     QMessageBox::Ok, this);
+  // The box is sized from its text; a window manager also needs room for the caption
+  // and its title-bar buttons.
+  QFont gras = boite.font();
+  gras.setBold(true);
+  const int largeur = QFontMetrics(gras).horizontalAdvance(boite.windowTitle()) + kMargeTitre;
+  if (auto* grille = qobject_cast<QGridLayout*>(boite.layout()))
+    grille->addItem(new QSpacerItem(largeur, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grille->rowCount(), 0, 1, grille->columnCount());
   boite.exec();
 }
 
@@ -249,7 +336,22 @@ bool TForm1::Option(eprom::OptionRun option) {
 }
 
 void TForm1::AfficherNom(const std::string& texte) {
-  STnom->setText(Qs(texte));
+  // A path too long for the label loses the middle of its folders; the file name stays
+  // whole when it can, and the tool tip gives the full path.
+  const QString plein = Qs(texte);
+  const QFontMetrics m(STnom->font());
+  const int place = STnom->contentsRect().width() - 2 * m.averageCharWidth();
+  QString court = plein;
+  if (m.horizontalAdvance(plein) > place) {
+    const qsizetype barre = plein.lastIndexOf('/');
+    const QString nom = barre >= 0 ? plein.mid(barre) : QString();
+    const int reste = place - m.horizontalAdvance(nom);
+    court = barre > 0 && reste > m.horizontalAdvance(QStringLiteral("/…"))
+                ? m.elidedText(plein.left(barre), Qt::ElideRight, reste) + nom
+                : m.elidedText(plein, Qt::ElideMiddle, place);
+  }
+  STnom->setText(court);
+  STnom->setToolTip(court == plein ? QString() : plein);
 }
 
 void TForm1::FermerEcoute() {

@@ -11,6 +11,7 @@
 
 #include "barre_etat.h"
 #include "bouton.h"
+#include "dialogue_wav.h"
 #include "fenetre.h"
 #include "image_apercu.h"
 #include "lecteur_media.h"
@@ -31,7 +32,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   QCheckBox* CBvolout;
   Bouton* BoutonConvertir;
   ImageApercu* IMG;
-  QFileDialog* OpenDialogWAV;
+  DialogueWav* OpenDialogWAV;
   QPlainTextEdit* Memo;
   LecteurMedia* MediaPlayer1;
   QTimer* Timer1;
@@ -63,13 +64,25 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   // The position text for a player position in milliseconds.
   static QString TextePosition(qint32 ms);
 
+  // The local file a drop would choose, or an empty text when the drop is refused.
+  static QString FichierDepose(const QMimeData* donnees);
+
  protected:
   void showEvent(QShowEvent* e) override;
+  bool event(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* objet, QEvent* e) override;
 
  private:
   // NomFichierWav, FichierValide, TailleMem.
   eprom::EtatSelection etat_;
+  // Chooses `chemin` as an accepted name of the dialog does.
+  void ChoisirFichier(const QString& chemin);
+  void Centrer();
+
   bool montre_ = false;
+  bool centreAvecCadre_ = false;
   int lignes_ = 0;  // lines in Memo
   QString dernierChemin_;
 };

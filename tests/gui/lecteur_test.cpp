@@ -1,5 +1,6 @@
 // The preview player, playing through a real audio server.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -114,6 +115,43 @@ class TestLecteur : public EssaiFenetre {
     Cliquer(btPlay);
     QVERIFY(f->MediaPlayer1->Position() < 500);
     QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+  }
+
+  // "Ended" shows within half a second of the last played sample, however the server
+  // stalled before.
+  void finVueDansLaDemiSeconde_data() {
+    QTest::addColumn<int>("memoire");
+    QTest::addColumn<int>("frequence");
+    QTest::newRow("8 ko, 8000 Hz, 1 s") << 0 << 8000;
+    QTest::newRow("64 ko, 11025 Hz, 5,9 s") << 3 << 11025;
+  }
+  void finVueDansLaDemiSeconde() {
+    QFETCH(int, memoire);
+    QFETCH(int, frequence);
+    Preparer(70000, frequence, memoire);
+    QElapsedTimer t;
+    Cliquer(btPlay);
+    t.start();
+    qint64 derniere = -1, immobile = 0, depuis = 0, precedent = 0;
+    while (f->MediaPlayer1->Mode() == mpPlaying && t.elapsed() < 30000) {
+      QTest::qWait(10);
+      const qint64 p = f->MediaPlayer1->Position(), maintenant = t.elapsed();
+      if (p == derniere)
+        immobile += maintenant - precedent;
+      else
+        depuis = maintenant;
+      derniere = p;
+      precedent = maintenant;
+    }
+    const qint64 fin = t.elapsed();
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QCOMPARE(f->MediaPlayer1->Position(), f->MediaPlayer1->Duree());
+    const qint64 tenue = fin - depuis;  // the last still stretch, before "ended"
+    QVERIFY2(tenue <= 500, qPrintable(QString::number(tenue)));
+    // The sound's length, the time the server stood still, and half a second at most.
+    QVERIFY2(fin <= f->MediaPlayer1->Duree() + (immobile - tenue) + 500,
+             qPrintable(QStringLiteral("%1 ms, %2 ms still").arg(fin).arg(immobile)));
   }
 
   void pauseReprendPuisPlayRecommence() {

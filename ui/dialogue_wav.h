@@ -1,0 +1,17 @@
+// The file-open dialog: on a disk that tells letter case apart, a typed name finds its
+// file whatever the case of its extension, as the name filter does.
+#pragma once
+
+#include <QFileDialog>
+
+class DialogueWav : public QFileDialog {
+ public:
+  explicit DialogueWav(QWidget* parent);
+
+  // The existing file that a typed `chemin` designates: itself, or the one file of its
+  // folder whose name differs only in letter case ("accueil.WAV" finds "accueil.wav").
+  static QString Retrouver(const QString& chemin);
+
+ public slots:
+  void accept() override;
+};
