@@ -15,7 +15,9 @@ cmake --build --preset default
 deb=$(ls "$racine"/build/default/wav2eprom_*.deb)
 # Pedantic infos that stay are explained in the README.
 lintian --pedantic -I --fail-on error,warning "$deb"
-dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation'
+for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
+  dpkg-deb -f "$deb" Depends | grep -q "$paquet"
+done
 
 export DEBIAN_FRONTEND=noninteractive
 avant=$(mktemp -d)
