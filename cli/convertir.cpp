@@ -1,7 +1,5 @@
 #include "convertir.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "apercu_png.h"
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kFichierHex = "EPROM.HEX";
 constexpr const char* kProgramme = "wav2eprom-cli";
 
 void Signaler(const std::string& message) {
@@ -112,11 +109,7 @@ int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::ui
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
     Dire(stdout, resume);
-    struct stat st {};
-    if (!o.Hex && ::lstat(kFichierHex, &st) == 0)
-      Signaler(
-          "attention : EPROM.HEX appartient à une image antérieure ; il n'a pas été "
-          "remplacé (--hex le récrit)");
+    if (!o.Hex && HexAnterieur(kFichierHex)) Signaler(kHexAnterieur);
   } else {
     code = 1;
     if (erreurs & eprom::bits::kCreation) {

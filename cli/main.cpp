@@ -6,13 +6,20 @@
 #include "convertir.h"
 #include "options.h"
 #include "preparer.h"
+#include "puces.h"
 #include "sortie.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
   // The system's reasons in the user's language; numbers keep the C locale.
   std::setlocale(LC_MESSAGES, "");
-  if (argc >= 2 && std::string_view(argv[1]) == "preparer") return Preparer(argc, argv);
+  if (argc >= 2) {
+    const std::string_view commande = argv[1];
+    if (commande == "preparer") return Preparer(argc, argv);
+    if (commande == "extraire") return Extraire(argc, argv);
+    if (commande == "verifier") return Verifier(argc, argv);
+    if (commande == "assembler") return Assembler(argc, argv);
+  }
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   OptionsConversion options;
   Demande demande;

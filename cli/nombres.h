@@ -1,8 +1,11 @@
 // Numbers as the French messages write them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // `valeur` with `decimales` digits after a decimal comma: "95,109".
 inline std::string Virgule(double valeur, int decimales) {
@@ -13,3 +16,11 @@ inline std::string Virgule(double valeur, int decimales) {
     if (c == '.') c = ',';
   return s;
 }
+
+// A whole number written in decimal or, after "0x", in hexadecimal; nothing when the
+// text is anything else or does not fit 64 bits.
+std::optional<std::uint64_t> LireEntier(std::string_view texte);
+
+// A rate in Hz from `min` to `max`; nothing otherwise.
+std::optional<std::uint32_t> LireFrequence(std::string_view texte, std::uint32_t min,
+                                           std::uint32_t max);

@@ -45,6 +45,8 @@ constexpr const char* kUsage =
     "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
     "Code de sortie : 0 si SORTIE.wav a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
 
+constexpr Commande kCommande{kProgramme, kUsage};
+
 struct OptionsPreparer {
   std::string Source, Sortie;
   std::optional<std::uint32_t> Frequence;
@@ -52,34 +54,12 @@ struct OptionsPreparer {
   eprom::TypeMemoire Memoire = eprom::kTypesMemoire[eprom::kTypeMemoireInitial];
 };
 
-int ErreurUsage(const std::string& message) {
-  Dire(stderr, std::string(kProgramme) + " : " + message + "\n\n" + kUsage);
-  return 2;
-}
-
-void Signaler(const std::string& message) {
-  Dire(stderr, std::string(kProgramme) + " : " + message + '\n');
-}
-
-std::optional<std::uint32_t> LireFrequence(const std::string& v) {
-  std::size_t fin = 0;
-  long hz = 0;
-  try {
-    hz = std::stol(v, &fin);
-  } catch (...) {
-    return std::nullopt;
-  }
-  if (fin != v.size() || hz < eprom::kFrequenceMin || hz > eprom::kFrequenceMax)
-    return std::nullopt;
-  return static_cast<std::uint32_t>(hz);
-}
-
 // An option that takes a value; `valeur` is null when it is missing.
 std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
                                          OptionsPreparer& o) {
   if (a == "--frequence") {
     if (!valeur) return "--frequence attend une fréquence en Hz";
-    o.Frequence = LireFrequence(std::string(*valeur));
+    o.Frequence = LireFrequence(*valeur, eprom::kFrequenceMin, eprom::kFrequenceMax);
     if (!o.Frequence)
       return "fréquence refusée : " + std::string(*valeur) + " (de 3001 à 34999 Hz)";
   } else {
@@ -137,8 +117,9 @@ std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source, const eprom::TypeMe
   for (std::uint32_t f = eprom::kFrequenceMax; f > eprom::kFrequenceMin; --f)
     if (Sorties(n, source, f) <= m.Taille) return f;
   if (Sorties(n, source, eprom::kFrequenceMin) > m.Taille)
-    Signaler("même à 3001 Hz, le son ne tient pas dans " + std::string(eprom::NomCourt(m)) + " (" +
-             eprom::Ko(m.Taille) + " ko) ; il sera tronqué à la conversion");
+    kCommande.Signaler("même à 3001 Hz, le son ne tient pas dans " +
+                       std::string(eprom::NomCourt(m)) + " (" + eprom::Ko(m.Taille) +
+                       " ko) ; il sera tronqué à la conversion");
   return eprom::kFrequenceMin;
 }
 
@@ -206,7 +187,7 @@ bool Preparation::Mesurer() {
     if (lot_.Interrompu()) return false;
     progression_.Avancer(Avancement(source_.TramesLues()));
   }
-  Signaler(source_.Erreur());
+  kCommande.Signaler(source_.Erreur());
   return false;
 }
 
@@ -217,7 +198,7 @@ bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
   q.Traiter(sons, octets_);
   ecrits_ += octets_.size();
   if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
-    Signaler(eprom::Echapper(o_.Sortie) + " : trop long pour un fichier WAV");
+    kCommande.Signaler(eprom::Echapper(o_.Sortie) + " : trop long pour un fichier WAV");
     return false;
   }
   return sortie_->Ecrire(octets_);
@@ -240,7 +221,7 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
     progression_.Avancer(Avancement(source_.TramesLues()));
   }
   if (!source_.Erreur().empty()) {
-    Signaler(source_.Erreur());
+    kCommande.Signaler(source_.Erreur());
     return false;
   }
   // Exactly round(frames × cible / source) samples: the filter's tail, cut or padded.
@@ -263,28 +244,29 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
 void Preparation::Avertir() const {
   const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
   if (annoncees > lues)
-    Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
-             std::to_string(lues) + " trames alors que son en-tête en annonce " +
-             std::to_string(annoncees) + " ; la sortie contient ce qui a été lu" +
-             (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
+    kCommande.Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
+                       std::to_string(lues) + " trames alors que son en-tête en annonce " +
+                       std::to_string(annoncees) + " ; la sortie contient ce qui a été lu" +
+                       (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
   if (source_.NonFinis() > 0)
-    Signaler("attention : " + std::to_string(source_.NonFinis()) +
-             " échantillons non finis remplacés (NaN par le silence, l'infini par la pleine "
-             "échelle)");
+    kCommande.Signaler(
+        "attention : " + std::to_string(source_.NonFinis()) +
+        " échantillons non finis remplacés (NaN par le silence, l'infini par la pleine "
+        "échelle)");
   if (ecretes_ > 0)
-    Signaler("attention : " + std::to_string(ecretes_) + " échantillons écrêtés (" +
-             Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) +
-             " %)");
+    kCommande.Signaler(
+        "attention : " + std::to_string(ecretes_) + " échantillons écrêtés (" +
+        Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) + " %)");
 }
 
 int Preparation::Executer() {
   if (!source_.Ouverte()) {
-    Signaler(source_.Erreur());
+    kCommande.Signaler(source_.Erreur());
     return 1;
   }
   sortie_ = lot_.Ouvrir(o_.Sortie);
   if (!sortie_) {
-    Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
   const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
@@ -299,22 +281,24 @@ int Preparation::Executer() {
       cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence, o_.Memoire);
     if (o_.Normaliser && source_.Crete() > 0) gain = 1.0f / source_.Crete();
     if (source_.TramesLues() > 0 && !source_.Rembobiner()) {
-      Signaler(source_.Erreur());
+      kCommande.Signaler(source_.Erreur());
       return 1;
     }
     passe_ = 1;
   }
   if (!Produire(cible, gain)) {
-    if (!lot_.Erreur().empty()) Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    if (!lot_.Erreur().empty())
+      kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
   if (source_.TramesLues() == 0) {
-    Signaler(eprom::Echapper(o_.Source) + " ne contient aucun échantillon : rien n'a été écrit");
+    kCommande.Signaler(eprom::Echapper(o_.Source) +
+                       " ne contient aucun échantillon : rien n'a été écrit");
     return 1;
   }
   Avertir();
   if (!lot_.Valider()) {
-    Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
   const eprom::TypeMemoire& m = o_.Memoire;
@@ -330,20 +314,14 @@ int Preparation::Executer() {
 }  // namespace
 
 int Preparer(int argc, char** argv) {
-  // argv[0] is the program, argv[1] "preparer".
-  const std::vector<std::string_view> args(argv + 2, argv + argc);
-  OptionsPreparer options;
-  bool aide = false;
-  if (const auto erreur = LireOptions(args, options, aide)) return ErreurUsage(*erreur);
-  if (aide) {
-    Dire(stdout, kUsage);
-    return Terminer(0, kProgramme);
-  }
-  try {
-    Preparation preparation(options);
-    return Terminer(preparation.Executer(), kProgramme);
-  } catch (const std::exception& e) {
-    Signaler(e.what());
-    return 1;
-  }
+  return kCommande.Lancer<OptionsPreparer>(argc, argv, LireOptions,
+                                           [](const OptionsPreparer& options) {
+                                             try {
+                                               Preparation preparation(options);
+                                               return preparation.Executer();
+                                             } catch (const std::exception& e) {
+                                               kCommande.Signaler(e.what());
+                                               return 1;
+                                             }
+                                           });
 }

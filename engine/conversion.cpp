@@ -50,8 +50,7 @@ std::uint64_t LireTout(int fd, std::uint8_t* dest, std::uint64_t taille) {
 
 }  // namespace
 
-std::uint32_t ConvertirWav(Fenetre& f) {
-  Run run;
+bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
   const EtatSelection& etat = f.Selection();
 
   if (!etat.FichierValide) {
@@ -61,7 +60,7 @@ std::uint32_t ConvertirWav(Fenetre& f) {
         "WAV]\r\n\r\nIl doit avoir le format suivant :\r\nWAV, PCM, 8 bits, non signé, non "
         "compressé.",
         kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
   const std::string nom = etat.NomFichierWav;
   const std::uint32_t TailleMem = etat.TailleMem;
@@ -73,7 +72,7 @@ std::uint32_t ConvertirWav(Fenetre& f) {
   if (fichier.Fd() < 0 || ::fstat(fichier.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
     run.Erreurs |= bits::kOuverture;
     f.BoiteMessage("Impossible d'ouvrir le fichier !", kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
   ::fcntl(fichier.Fd(), F_SETFL, O_RDONLY);
 
@@ -82,13 +81,13 @@ std::uint32_t ConvertirWav(Fenetre& f) {
   if (fin < 0) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
   // A length that does not fit 32 bits cannot be held in one block.
   if (static_cast<std::uint64_t>(fin) > std::numeric_limits<std::uint32_t>::max()) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
   run.TailleFichier = static_cast<std::uint32_t>(fin);
   if (run.TailleFichier < 1024) {
@@ -97,22 +96,22 @@ std::uint32_t ConvertirWav(Fenetre& f) {
                        Ko(TailleMem) + " ko, elle serait donc\r\npresque vide !",
                    " Conversion abandonnée :");
     EffacerSelection(f);
-    return run.Erreurs;
+    return false;
   }
 
   ::lseek(fichier.Fd(), 0, SEEK_SET);
-  const Bloc Tampon(run.TailleFichier);
-  if (!Tampon) {
+  tampon.emplace(run.TailleFichier);
+  if (!*tampon) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
-  if (LireTout(fichier.Fd(), Tampon.Donnees(), run.TailleFichier) != run.TailleFichier) {
+  if (LireTout(fichier.Fd(), tampon->Donnees(), run.TailleFichier) != run.TailleFichier) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
-    return run.Erreurs;
+    return false;
   }
-  run.Tampon = {Tampon.Donnees(), run.TailleFichier};
+  run.Tampon = {tampon->Donnees(), run.TailleFichier};
 
   f.FermerEcoute();
   f.EffacerRapport();
@@ -121,14 +120,22 @@ std::uint32_t ConvertirWav(Fenetre& f) {
                  f.Apercu());
   if (run.Erreurs != 0) {
     SignalerRefus(f);
-    return run.Erreurs;
+    return false;
   }
 
   if (f.Option(OptionRun::Tronquer)) TronquerDonnees(run, TailleMem, f);
   if (f.Option(OptionRun::VolIn)) EtablirVolume(run, f);
   if (f.Option(OptionRun::VolOut)) DecroitreVolume(run, f);
-  if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f)) return run.Erreurs;
+  return true;
+}
 
+std::uint32_t ConvertirWav(Fenetre& f) {
+  Run run;
+  // The memory chosen when the click came, whatever the window does meanwhile.
+  const std::uint32_t TailleMem = f.Selection().TailleMem;
+  std::optional<Bloc> tampon;
+  if (!FaconnerWav(f, run, tampon)) return run.Erreurs;
+  if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f)) return run.Erreurs;
   f.OuvrirEcoute();
   return run.Erreurs;
 }

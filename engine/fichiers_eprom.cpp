@@ -15,16 +15,8 @@ bool Ecrire(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f, bool& r
   rempli = ajouter && n < TailleMem;
   const ImageEprom image{run.Tampon.subspan(run.DebutDonnees, n), rempli ? TailleMem - n : 0,
                          run.FrequenceEch};
-  EnteteWav entete;
-  RemplirEnteteWav(entete, image.TailleBin(), image.FrequenceEch);
-
   Lot lot;
-  Sortie* bin = lot.Ouvrir(kFichierBin);
-  Sortie* wav = bin ? lot.Ouvrir(kFichierWav) : nullptr;
-  const bool ok = wav && bin->Ecrire(image.Echantillons) && bin->Repeter(kSilence, image.Silence) &&
-                  wav->Ecrire(entete) && wav->Ecrire(image.Echantillons) &&
-                  wav->Repeter(kSilence, image.Silence) && f.CompleterLot(image, lot) &&
-                  lot.Valider();
+  const bool ok = AjouterImage(lot, image) && f.CompleterLot(image, lot) && lot.Valider();
   if (!ok) f.CauseEchec(lot.Erreur());
   return ok;
 }
@@ -60,6 +52,17 @@ void RemplirEnteteWav(EnteteWav& e, std::uint32_t TailleBin, std::uint32_t Frequ
   Poser32(e, 44, TailleBin);
   PoserTag(e, 48, "data");
   Poser32(e, 52, TailleBin);
+}
+
+bool AjouterImage(Lot& lot, const ImageEprom& image, const std::string& dossier) {
+  const auto dans = [&](const char* nom) { return dossier.empty() ? nom : dossier + '/' + nom; };
+  EnteteWav entete;
+  RemplirEnteteWav(entete, image.TailleBin(), image.FrequenceEch);
+  Sortie* bin = lot.Ouvrir(dans(kFichierBin));
+  Sortie* wav = bin ? lot.Ouvrir(dans(kFichierWav)) : nullptr;
+  return wav && bin->Ecrire(image.Echantillons) && bin->Repeter(kSilence, image.Silence) &&
+         wav->Ecrire(entete) && wav->Ecrire(image.Echantillons) &&
+         wav->Repeter(kSilence, image.Silence);
 }
 
 bool EcrireFichiersEprom(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "fenetre.h"
 #include "valeurs.h"
@@ -22,6 +23,10 @@ void RemplirEnteteWav(EnteteWav& entete, std::uint32_t TailleBin, std::uint32_t 
 // the RIFF length counts the pad byte that follows odd data.
 using EnteteWavSimple = std::array<std::uint8_t, 44>;
 void RemplirEnteteWavSimple(EnteteWavSimple& entete, std::uint32_t n, std::uint32_t frequence);
+
+// Adds EPROM.BIN (the image, then its silence) and EPROM.WAV (the 56-byte header, then
+// the same bytes) to `lot`, in `dossier`, or in the current directory when it is empty.
+bool AjouterImage(Lot& lot, const ImageEprom& image, const std::string& dossier = {});
 
 // Writes both files into the current directory, filled with silence up to TailleMem
 // when `ajouter` is on, with the window's own files (Fenetre::CompleterLot) in the same

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target, replays the corpus, then fuzzes for a bounded time
-# (FUZZ_SECONDES, 120 by default). A crashing input is left in fuzz/crashes/: add it to
-# fuzz/corpus/ once fixed, so that every later run replays it.
+# Builds the libFuzzer targets, replays their corpus, then fuzzes each for a bounded time
+# (FUZZ_SECONDES, 120 by default, half that for the Intel HEX reader). A crashing input is
+# left in fuzz/crashes/: add it to the target's corpus (fuzz/corpus/, fuzz/corpus_hex/)
+# once fixed, so that every later run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-cible=$racine/build/fuzz/fuzz/fuzz_conversion
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 mkdir -p "$racine/fuzz/crashes"
-
-# Every input of the corpus once.
-"$cible" -runs=0 "$racine/fuzz/corpus"
-
-travail=$(mktemp -d)
-trap 'rm -rf "$travail"' EXIT
-cp "$racine"/fuzz/corpus/* "$travail/"
 coeurs=$(nproc)
 [ "$coeurs" -gt 8 ] && coeurs=8
-"$cible" -fork="$coeurs" -max_total_time="${FUZZ_SECONDES:-120}" -max_len=4096 \
-  -artifact_prefix="$racine/fuzz/crashes/" "$travail" 2>&1 | tail -n 5
+
+# Each target with its corpus and its share of the time.
+fuzzer() {
+  local cible=$racine/build/fuzz/fuzz/$1 corpus=$racine/fuzz/$2 secondes=$3
+  # Every input of the corpus once.
+  "$cible" -runs=0 "$corpus"
+  local travail
+  travail=$(mktemp -d)
+  cp "$corpus"/* "$travail/"
+  "$cible" -fork="$coeurs" -max_total_time="$secondes" -max_len=4096 \
+    -artifact_prefix="$racine/fuzz/crashes/" "$travail" 2>&1 | tail -n 5
+  rm -rf "$travail"
+}
+fuzzer fuzz_conversion corpus "${FUZZ_SECONDES:-120}"
+fuzzer fuzz_intel_hex corpus_hex "$(( ${FUZZ_SECONDES:-120} / 2 ))"

@@ -1,0 +1,292 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chemins.h"
+#include "conversion.h"
+#include "ecriture.h"
+#include "fenetre_memoire.h"
+#include "fichiers_eprom.h"
+#include "intel_hex.h"
+#include "memoires.h"
+#include "nombres.h"
+#include "puce.h"
+#include "puces.h"
+#include "resume.h"
+#include "selection.h"
+#include "sortie.h"
+#include "texte.h"
+
+namespace {
+
+constexpr const char* kProgramme = "wav2eprom-cli assembler";
+constexpr std::uint32_t kBanqueMin = 1024;
+
+constexpr const char* kUsage =
+    "Usage : wav2eprom-cli assembler --memoire TYPE [--banques N] [--hex]\n"
+    "                       [--sans-fondu-entree] [--sans-fondu-sortie] DOSSIER MSG1.wav MSG2.wav "
+    "...\n"
+    "Met plusieurs messages sur une même puce : la mémoire est partagée en N banques égales,\n"
+    "choisies par les lignes d'adresse les plus hautes, et chaque message est placé au début\n"
+    "de la sienne, dans l'ordre donné. Chaque message est analysé et façonné comme par une\n"
+    "conversion dans une mémoire de la taille d'une banque : troncature, fondus, silence.\n"
+    "\n"
+    "  --memoire TYPE        type de mémoire : 27c64 ... 27c080, ou sa taille en ko\n"
+    "  --banques N           nombre de banques, une puissance de deux ; par défaut la plus\n"
+    "                        petite qui reçoit tous les messages\n"
+    "  --hex                 écrire aussi EPROM.HEX\n"
+    "  --sans-fondu-entree   ne pas établir progressivement le volume des messages\n"
+    "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à leur fin\n"
+    "\n"
+    "EPROM.BIN, EPROM.WAV (toutes les banques à la suite, pour l'écoute) et EPROM.HEX sont\n"
+    "écrits dans DOSSIER, ensemble ou pas du tout. Tous les messages doivent avoir la même\n"
+    "fréquence : la puce n'a qu'une horloge (preparer --frequence les y met).\n"
+    "Code de sortie : 0 si tout a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+
+constexpr Commande kCommande{kProgramme, kUsage};
+
+struct OptionsAssembler {
+  std::optional<eprom::TypeMemoire> Memoire;
+  std::optional<std::uint64_t> Banques;
+  bool Hex = false, VolIn = true, VolOut = true;
+  std::string Dossier;
+  std::vector<std::string> Messages;
+};
+
+std::string Dans(const std::string& dossier, const char* nom) {
+  return (std::filesystem::path(dossier) / nom).string();
+}
+
+std::optional<std::string> Controler(OptionsAssembler& o) {
+  if (!o.Memoire) return "--memoire est obligatoire : les banques en dépendent";
+  if (o.Messages.empty()) return "DOSSIER et au moins un message sont attendus";
+  const std::uint32_t taille = o.Memoire->Taille;
+  const std::uint64_t n = o.Banques.value_or(std::bit_ceil(o.Messages.size()));
+  if (n == 0 || !std::has_single_bit(n)) return "--banques attend une puissance de deux";
+  if (n < o.Messages.size())
+    return std::to_string(n) + " banques ne reçoivent pas " + std::to_string(o.Messages.size()) +
+           " messages";
+  if (n > taille / kBanqueMin)
+    return "une " + std::string(eprom::NomCourt(*o.Memoire)) + " se partage en " +
+           std::to_string(taille / kBanqueMin) + " banques au plus (1 ko chacune)";
+  o.Banques = n;
+  for (const char* nom : {eprom::kFichierBin, eprom::kFichierWav, kFichierHex})
+    for (const std::string& m : o.Messages)
+      if (MemeFichier(Dans(o.Dossier, nom), m))
+        return "le message " + eprom::Echapper(m) + " serait remplacé par " + nom;
+  return std::nullopt;
+}
+
+std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
+                                         OptionsAssembler& o) {
+  if (a == "--memoire") {
+    o.Memoire = eprom::TrouverTypeMemoire(v);
+    if (!o.Memoire) return "type de mémoire inconnu : " + std::string(v);
+  } else {
+    o.Banques = LireEntier(v);
+    if (!o.Banques) return "--banques attend un nombre : " + std::string(v);
+  }
+  return std::nullopt;
+}
+
+// The options that only turn a default over; false for any other argument.
+bool Interrupteur(std::string_view a, OptionsAssembler& o) {
+  if (a == "--hex")
+    o.Hex = true;
+  else if (a == "--sans-fondu-entree")
+    o.VolIn = false;
+  else if (a == "--sans-fondu-sortie")
+    o.VolOut = false;
+  else
+    return false;
+  return true;
+}
+
+std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
+                                       bool& aide) {
+  std::vector<std::string> positionnels;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--help" || a == "-h") {
+      aide = true;
+      return std::nullopt;
+    }
+    if (a == "--memoire" || a == "--banques") {
+      if (i + 1 >= args.size()) return std::string(a) + " attend une valeur";
+      if (auto erreur = OptionAValeur(a, args[++i], o)) return erreur;
+    } else if (Interrupteur(a, o)) {
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "option inconnue : " + std::string(a);
+    } else {
+      positionnels.emplace_back(a);
+    }
+  }
+  if (positionnels.size() < 2) return "DOSSIER et au moins un message sont attendus";
+  o.Dossier = positionnels[0];
+  o.Messages.assign(positionnels.begin() + 1, positionnels.end());
+  return Controler(o);
+}
+
+struct Message {
+  std::string Nom;
+  std::uint32_t Echantillons = 0;
+  std::uint32_t Frequence = 0;
+};
+
+// One message analysed and shaped as a conversion into a memory of one bank, with its
+// report on stdout and its boxes on stderr; its bytes go to `banque`.
+std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& chemin,
+                                std::span<std::uint8_t> banque) {
+  eprom::FenetreMemoire f;
+  f.SortieRapport = stdout;
+  f.SortieBoites = stderr;
+  f.GarderApercu = false;
+  f.Etat.TailleMem = static_cast<std::uint32_t>(banque.size());
+  // The message must stay in its bank and the next one start on its boundary.
+  f.Tronquer = true;
+  f.Ajouter = true;
+  f.VolIn = o.VolIn;
+  f.VolOut = o.VolOut;
+  std::error_code ec;
+  const std::filesystem::path absolu = std::filesystem::absolute(chemin, ec);
+  eprom::ChoisirSource(f, ec ? chemin : absolu.lexically_normal().string());
+  eprom::Run run;
+  std::optional<eprom::Bloc> tampon;
+  if (!eprom::FaconnerWav(f, run, tampon)) return std::nullopt;
+  // Truncation is on: the message fits its bank.
+  const auto octets = run.Tampon.subspan(run.DebutDonnees,
+                                         std::min<std::size_t>(run.NbEchantillons, banque.size()));
+  std::copy(octets.begin(), octets.end(), banque.begin());
+  if (octets.size() < banque.size())
+    Dire(stdout, "Silence final pour obtenir " +
+                     eprom::Ko(static_cast<std::uint32_t>(banque.size())) + " ko.\n");
+  Dire(stdout, "\n");
+  return Message{chemin, run.NbEchantillons, run.FrequenceEch};
+}
+
+// The select lines of bank `b` among `n`, highest first: "A15=1 A14=0".
+std::string Lignes(std::uint32_t b, std::uint32_t n, std::uint32_t taille) {
+  const int lignes = std::countr_zero(n);
+  const int haute = std::countr_zero(taille) - 1;
+  if (lignes == 0) return "-";
+  std::string s;
+  for (int k = 0; k < lignes; ++k) {
+    if (k) s += ' ';
+    s += 'A' + std::to_string(haute - k) + '=' + ((b >> (lignes - 1 - k)) & 1 ? '1' : '0');
+  }
+  return s;
+}
+
+std::string Colonne(std::string texte, std::size_t largeur) {
+  std::size_t n = 0;
+  for (const unsigned char c : texte) n += (c & 0xC0) != 0x80;
+  if (n < largeur) texte.append(largeur - n, ' ');
+  return texte + "  ";
+}
+
+std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t n,
+                            std::uint32_t taille) {
+  const std::uint32_t banque = taille / n;
+  const int chiffres = ChiffresAdresse(taille);
+  std::vector<std::vector<std::string>> lignes = {
+      {"Banque", "Adresses", "Lignes", "Message", "Durée", "Remplie"}};
+  for (std::uint32_t b = 0; b < n; ++b) {
+    std::vector<std::string> l = {std::to_string(b),
+                                  Adresse(std::uint64_t{b} * banque, chiffres) + "-" +
+                                      Adresse(std::uint64_t{b + 1} * banque - 1, chiffres),
+                                  Lignes(b, n, taille)};
+    if (b < messages.size()) {
+      const Message& m = messages[b];
+      l.push_back(eprom::Echapper(m.Nom));
+      l.push_back(Virgule(static_cast<double>(m.Echantillons) / m.Frequence, 3) + " s");
+      l.push_back(Virgule(100.0 * m.Echantillons / banque, 1) + " %");
+    } else {
+      l.insert(l.end(), {"(silence)", "", ""});
+    }
+    lignes.push_back(std::move(l));
+  }
+  std::vector<std::size_t> largeurs(lignes[0].size(), 0);
+  for (const auto& l : lignes)
+    for (std::size_t c = 0; c < l.size(); ++c)
+      largeurs[c] = std::max(largeurs[c], Colonne(l[c], 0).size() - 2);
+  std::string s = "== Banques ==\n";
+  for (const auto& l : lignes) {
+    std::string ligne;
+    for (std::size_t c = 0; c < l.size(); ++c) ligne += Colonne(l[c], largeurs[c]);
+    while (!ligne.empty() && ligne.back() == ' ') ligne.pop_back();
+    s += ligne + '\n';
+  }
+  return s + '\n';
+}
+
+// Rates that differ, named: "jour.wav 11025 Hz, nuit.wav 8000 Hz".
+std::string Frequences(const std::vector<Message>& messages) {
+  std::string s;
+  for (const Message& m : messages)
+    s += (s.empty() ? "" : ", ") + eprom::Echapper(m.Nom) + " " + std::to_string(m.Frequence) +
+         " Hz";
+  return s;
+}
+
+int Executer(const OptionsAssembler& o) {
+  struct stat st {};
+  if (::stat(o.Dossier.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    kCommande.Signaler("le dossier " + eprom::Echapper(o.Dossier) + " n'existe pas");
+    return 1;
+  }
+  const std::uint32_t taille = o.Memoire->Taille;
+  const auto n = static_cast<std::uint32_t>(*o.Banques);
+  const std::uint32_t banque = taille / n;
+  std::vector<std::uint8_t> image(taille, eprom::kSilence);
+  std::vector<Message> messages;
+  bool refus = false;
+  for (std::size_t k = 0; k < o.Messages.size(); ++k) {
+    Dire(stdout,
+         "== Banque " + std::to_string(k) + " : " + eprom::Echapper(o.Messages[k]) + " ==\n");
+    const auto m = Faconner(o, o.Messages[k], {image.data() + k * banque, banque});
+    if (m)
+      messages.push_back(*m);
+    else
+      refus = true;
+  }
+  std::fflush(stdout);  // each message's report comes before our verdict
+  if (refus) {
+    kCommande.Signaler("un message au moins a été refusé : aucun fichier n'a été écrit");
+    return 1;
+  }
+  if (std::any_of(messages.begin(), messages.end(),
+                  [&](const Message& m) { return m.Frequence != messages[0].Frequence; })) {
+    kCommande.Signaler("les messages n'ont pas tous la même fréquence (" + Frequences(messages) +
+                       ") ; la puce n'a qu'une horloge : mettez-les à la même fréquence avec "
+                       "wav2eprom-cli preparer SOURCE SORTIE.wav --frequence HZ");
+    return 1;
+  }
+
+  const eprom::ImageEprom tout{image, 0, messages[0].Frequence};
+  eprom::Lot lot;
+  bool ok = eprom::AjouterImage(lot, tout, o.Dossier);
+  if (ok && o.Hex) {
+    eprom::Sortie* hex = lot.Ouvrir(Dans(o.Dossier, kFichierHex));
+    ok = hex && hex->Ecrire(IntelHex(tout));
+  }
+  if (!ok || !lot.Valider()) {
+    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot.Erreur()));
+    return 1;
+  }
+  Dire(stdout, TableDesBanques(messages, n, taille) + ResumeImage(tout));
+  std::fflush(stdout);
+  if (!o.Hex && HexAnterieur(Dans(o.Dossier, kFichierHex))) kCommande.Signaler(kHexAnterieur);
+  return 0;
+}
+
+}  // namespace
+
+int Assembler(int argc, char** argv) {
+  return kCommande.Lancer<OptionsAssembler>(argc, argv, LireOptions, Executer);
+}

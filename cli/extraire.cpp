@@ -1,0 +1,174 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apercu.h"
+#include "apercu_png.h"
+#include "chemins.h"
+#include "ecriture.h"
+#include "fichiers_eprom.h"
+#include "nombres.h"
+#include "puce.h"
+#include "puces.h"
+#include "resume.h"
+#include "sortie.h"
+#include "texte.h"
+
+namespace {
+
+constexpr const char* kProgramme = "wav2eprom-cli extraire";
+constexpr std::uint32_t kFrequenceDefaut = 8000;
+constexpr std::uint32_t kFrequenceMin = 1000;
+constexpr std::uint32_t kFrequenceMax = 200000;
+
+constexpr const char* kUsage =
+    "Usage : wav2eprom-cli extraire CONTENU SORTIE.wav [--frequence HZ] [--debut ADR]\n"
+    "                      [--longueur N] [--apercu FICHIER.png]\n"
+    "Fait d'un contenu lu sur une puce (binaire brut, ou Intel HEX) un WAV 8 bits mono non\n"
+    "signé, pour l'écouter ou le garder.\n"
+    "\n"
+    "  --frequence HZ        fréquence d'horloge de la puce, de 1000 à 200000 Hz ; 8000 par "
+    "défaut\n"
+    "  --debut ADR           première adresse extraite (décimal, ou hexadécimal en 0x...) ; 0\n"
+    "  --longueur N          nombre d'octets extraits ; par défaut jusqu'à la fin\n"
+    "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
+    "\n"
+    "Sont imprimés la taille du contenu, ses sommes de contrôle (comme après une conversion)\n"
+    "et la fin du son : le début des derniers octets de silence (0x80) ou vierges (0xFF).\n"
+    "Les fichiers sont écrits ensemble ou pas du tout.\n"
+    "Code de sortie : 0 si tout a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+
+constexpr Commande kCommande{kProgramme, kUsage};
+
+struct OptionsExtraire {
+  std::string Contenu, Sortie;
+  std::optional<std::string> Apercu;
+  std::uint32_t Frequence = kFrequenceDefaut;
+  std::uint64_t Debut = 0;
+  std::optional<std::uint64_t> Longueur;
+};
+
+std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
+                                         OptionsExtraire& o) {
+  if (a == "--frequence") {
+    const auto f = LireFrequence(v, kFrequenceMin, kFrequenceMax);
+    if (!f) return "fréquence refusée : " + std::string(v) + " (de 1000 à 200000 Hz)";
+    o.Frequence = *f;
+  } else if (a == "--apercu") {
+    o.Apercu = std::string(v);
+  } else {
+    const auto n = LireEntier(v);
+    if (!n) return std::string(a) + " attend un nombre, décimal ou en 0x... : " + std::string(v);
+    if (a == "--debut")
+      o.Debut = *n;
+    else
+      o.Longueur = *n;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
+                                       bool& aide) {
+  std::vector<std::string> positionnels;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--help" || a == "-h") {
+      aide = true;
+      return std::nullopt;
+    }
+    if (a == "--frequence" || a == "--debut" || a == "--longueur" || a == "--apercu") {
+      if (i + 1 >= args.size()) return std::string(a) + " attend une valeur";
+      if (auto erreur = OptionAValeur(a, args[++i], o)) return erreur;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "option inconnue : " + std::string(a);
+    } else {
+      positionnels.emplace_back(a);
+    }
+  }
+  if (positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
+  o.Contenu = positionnels[0];
+  o.Sortie = positionnels[1];
+  if (MemeFichier(o.Sortie, o.Contenu)) return "SORTIE.wav ne peut pas être le contenu lu";
+  if (o.Apercu && (MemeFichier(*o.Apercu, o.Contenu) || MemeFichier(*o.Apercu, o.Sortie)))
+    return "--apercu ne peut pas désigner " + eprom::Echapper(*o.Apercu);
+  return std::nullopt;
+}
+
+std::string Duree(std::uint64_t octets, std::uint32_t frequence) {
+  return Virgule(static_cast<double>(octets) / frequence, 3) + " s";
+}
+
+int Executer(const OptionsExtraire& o) {
+  std::string erreur;
+  const auto contenu = LireContenuPuce(o.Contenu, erreur);
+  if (!contenu) {
+    kCommande.Signaler(erreur);
+    return 1;
+  }
+  const std::vector<std::uint8_t>& tout = contenu->Octets;
+  if (o.Debut >= tout.size()) {
+    kCommande.Signaler("--debut " + Adresse(o.Debut, 4) + " est au-delà du contenu, qui fait " +
+                       std::to_string(tout.size()) + " octets");
+    return 1;
+  }
+  const std::uint64_t reste = tout.size() - o.Debut;
+  if (o.Longueur && (*o.Longueur == 0 || *o.Longueur > reste)) {
+    kCommande.Signaler("--longueur " + std::to_string(*o.Longueur) + " : de 1 à " +
+                       std::to_string(reste) + " octets à partir de " + Adresse(o.Debut, 4));
+    return 1;
+  }
+  const std::span<const std::uint8_t> extrait(tout.data() + o.Debut,
+                                              static_cast<std::size_t>(o.Longueur.value_or(reste)));
+  const int chiffres = ChiffresAdresse(tout.size());
+  const std::size_t fin = FinDuSon(extrait);
+
+  std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" +
+                        (contenu->Hex ? "Intel HEX" : "binaire") + "), " +
+                        std::to_string(tout.size()) + " octets\n";
+  if (extrait.size() != tout.size())
+    rapport += "Extrait : " + Adresse(o.Debut, chiffres) + " à " +
+               Adresse(o.Debut + extrait.size() - 1, chiffres) + ", " +
+               std::to_string(extrait.size()) + " octets (" + Duree(extrait.size(), o.Frequence) +
+               ")\n";
+  if (fin == 0)
+    rapport += "Fin du son : aucun son, rien que du silence (0x80) ou des octets vierges (0xFF)\n";
+  else if (fin == extrait.size())
+    rapport += "Fin du son : à la fin, sans silence final\n";
+  else
+    rapport +=
+        "Fin du son : " + Adresse(o.Debut + fin, chiffres) + " (" + Duree(fin, o.Frequence) + ")\n";
+  rapport += '\n';
+  rapport += ResumeImage(eprom::ImageEprom{tout, 0, o.Frequence});
+
+  // The WAV is the same file the converter gives for listening: the 56-byte header, then
+  // the bytes as they are.
+  eprom::EnteteWav entete;
+  eprom::RemplirEnteteWav(entete, static_cast<std::uint32_t>(extrait.size()), o.Frequence);
+  eprom::Lot lot;
+  eprom::Sortie* wav = lot.Ouvrir(o.Sortie);
+  bool ok = wav && wav->Ecrire(entete) && wav->Ecrire(extrait);
+  if (ok && o.Apercu) {
+    eprom::GrilleApercu grille;
+    const auto taille = static_cast<std::uint32_t>(extrait.size());
+    eprom::DessinerApercu(
+        eprom::CalculerApercu(extrait, 0, static_cast<std::uint32_t>(fin), taille), grille);
+    eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
+    ok = png && EcrirePng(grille, *png);
+    if (!ok && lot.Erreur().empty()) erreur = *o.Apercu;
+  }
+  ok = ok && lot.Valider();
+  Dire(stdout, rapport);
+  if (!ok) {
+    kCommande.Signaler("impossible d'écrire " +
+                       eprom::Echapper(lot.Erreur().empty() ? erreur : lot.Erreur()));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Extraire(int argc, char** argv) {
+  return kCommande.Lancer<OptionsExtraire>(argc, argv, LireOptions, Executer);
+}

@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fichiers_eprom.h"
+#include "puce.h"
+#include "puces.h"
+#include "sommes.h"
+#include "sortie.h"
+#include "texte.h"
+
+namespace {
+
+constexpr const char* kProgramme = "wav2eprom-cli verifier";
+constexpr std::size_t kAdressesMontrees = 10;
+constexpr std::size_t kSignesNonEffacee = 16;
+
+constexpr const char* kUsage =
+    "Usage : wav2eprom-cli verifier CONTENU [IMAGE]\n"
+    "Compare le contenu lu sur une puce à l'image qui y a été programmée (EPROM.BIN du\n"
+    "répertoire courant par défaut) ; l'un et l'autre peuvent être en binaire ou en Intel HEX.\n"
+    "\n"
+    "Quand ils diffèrent : le nombre d'octets différents, les dix premières adresses avec les\n"
+    "deux valeurs, la différence de taille, les sommes de contrôle côte à côte, et ce que les\n"
+    "différences laissent penser (une puce vierge, une puce non effacée avant programmation).\n"
+    "Code de sortie : 0 si identiques, 1 s'ils diffèrent ou ne peuvent pas être lus,\n"
+    "2 pour une erreur d'utilisation.\n";
+
+constexpr Commande kCommande{kProgramme, kUsage};
+
+struct OptionsVerifier {
+  std::string Puce, Image = eprom::kFichierBin;
+};
+
+std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsVerifier& o,
+                                       bool& aide) {
+  std::vector<std::string> positionnels;
+  for (const std::string_view a : args) {
+    if (a == "--help" || a == "-h") {
+      aide = true;
+      return std::nullopt;
+    }
+    if (a.size() > 1 && a[0] == '-') return "option inconnue : " + std::string(a);
+    positionnels.emplace_back(a);
+  }
+  if (positionnels.empty() || positionnels.size() > 2)
+    return "CONTENU est attendu, et IMAGE au plus";
+  o.Puce = positionnels[0];
+  if (positionnels.size() == 2) o.Image = positionnels[1];
+  return std::nullopt;
+}
+
+std::string Gauche(std::string texte, std::size_t largeur) {
+  // Columns count characters, not bytes: the labels hold accents.
+  std::size_t n = 0;
+  for (const unsigned char c : texte) n += (c & 0xC0) != 0x80;
+  if (n < largeur) texte.append(largeur - n, ' ');
+  return texte;
+}
+
+std::string Octet(std::uint8_t o) {
+  return "0x" + eprom::Hex(o, 2);
+}
+
+// Both checksum blocks, the chip's then the image's.
+std::string SommesCoteACote(std::span<const std::uint8_t> puce,
+                            std::span<const std::uint8_t> image) {
+  const Sommes p = CalculerSommes({puce, 0, 0});
+  const Sommes i = CalculerSommes({image, 0, 0});
+  const auto ligne = [](const std::string& nom, const std::string& a, const std::string& b) {
+    return Gauche(nom, 16) + Gauche(a, 12) + b + '\n';
+  };
+  return ligne("", "Puce", "Image") +
+         ligne("Taille", std::to_string(puce.size()), std::to_string(image.size())) +
+         ligne("Somme 16 bits", eprom::Hex(p.Somme16, 4), eprom::Hex(i.Somme16, 4)) +
+         ligne("Somme 32 bits", eprom::Hex(p.Somme32, 8), eprom::Hex(i.Somme32, 8)) +
+         ligne("CRC-32", eprom::Hex(p.Crc32, 8), eprom::Hex(i.Crc32, 8));
+}
+
+// What the differences over the common length say of the chip.
+std::string Diagnostic(std::span<const std::uint8_t> puce, std::span<const std::uint8_t> image,
+                       std::size_t differents) {
+  if (std::all_of(puce.begin(), puce.end(), [](std::uint8_t o) { return o == 0xFF; }))
+    return "La puce est vierge : tous ses octets valent 0xFF ; elle n'a pas été programmée.\n";
+  if (differents == 0) return {};
+  // Programming only clears bits. A chip that held something and was not erased first
+  // reads back as the old content AND the image: never a 1 where the image has a 0.
+  bool seulementVersZero = true;
+  for (std::size_t k = 0; k < std::min(puce.size(), image.size()) && seulementVersZero; ++k)
+    seulementVersZero = (puce[k] & ~image[k] & 0xFF) == 0;
+  if (!seulementVersZero) return {};
+  const std::string constat =
+      "Toutes les différences sont des bits à 1 dans l'image et à 0 dans la puce, des bits\n"
+      "que la programmation ne peut que faire passer de 1 à 0 :\n";
+  // A handful of bytes may be weak cells; many tell of an earlier content.
+  if (differents < kSignesNonEffacee)
+    return constat + "des cellules faibles, ou une puce mal effacée.\n";
+  return constat + "la puce n'a pas été effacée avant la programmation.\n";
+}
+
+std::string Taille(std::span<const std::uint8_t> puce, std::span<const std::uint8_t> image) {
+  if (puce.size() < image.size())
+    return "La puce est plus courte que l'image : " + std::to_string(puce.size()) +
+           " octets contre " + std::to_string(image.size()) + " ;\nles " +
+           std::to_string(image.size() - puce.size()) + " derniers octets de l'image manquent.\n";
+  if (puce.size() > image.size()) {
+    const auto reste = puce.subspan(image.size());
+    const bool vierge =
+        std::all_of(reste.begin(), reste.end(), [](std::uint8_t o) { return o == 0xFF; });
+    return "La puce est plus longue que l'image : " + std::to_string(puce.size()) +
+           " octets contre " + std::to_string(image.size()) + " ;\nses " +
+           std::to_string(reste.size()) + " octets de plus " +
+           (vierge ? "sont vierges (0xFF).\n" : "ne sont pas vierges.\n");
+  }
+  return {};
+}
+
+int Comparer(const OptionsVerifier& o) {
+  const std::string& cheminPuce = o.Puce;
+  const std::string& cheminImage = o.Image;
+  std::string erreur;
+  const auto puce = LireContenuPuce(cheminPuce, erreur);
+  const auto image = puce ? LireContenuPuce(cheminImage, erreur) : std::nullopt;
+  if (!image) {
+    kCommande.Signaler(erreur);
+    return 1;
+  }
+  const std::span<const std::uint8_t> p = puce->Octets, i = image->Octets;
+  const std::size_t commun = std::min(p.size(), i.size());
+  const int chiffres = ChiffresAdresse(std::max(p.size(), i.size()));
+
+  std::string rapport = "Puce : " + eprom::Echapper(cheminPuce) + ", " + std::to_string(p.size()) +
+                        " octets\nImage : " + eprom::Echapper(cheminImage) + ", " +
+                        std::to_string(i.size()) + " octets\n";
+  std::size_t differents = 0;
+  std::string adresses;
+  for (std::size_t k = 0; k < commun; ++k) {
+    if (p[k] == i[k]) continue;
+    if (++differents <= kAdressesMontrees)
+      adresses += "  " + Gauche(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+                  Gauche(Octet(p[k]), 6) + Octet(i[k]) + '\n';
+  }
+  if (differents == 0 && p.size() == i.size()) {
+    Dire(stdout, rapport + "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
+                     eprom::Hex(CalculerSommes({p, 0, 0}).Crc32, 8) + ".\n");
+    return 0;
+  }
+  rapport += differents == 0
+                 ? "Différences : aucune sur les " + std::to_string(commun) + " premiers octets\n"
+                 : "Différences : " + std::to_string(differents) + " octet" +
+                       (differents > 1 ? "s" : "") + " sur " + std::to_string(commun) + "\n";
+  if (differents > 0) {
+    rapport += "  " + Gauche("Adresse", static_cast<std::size_t>(chiffres) + 4) +
+               Gauche("Puce", 6) + "Image\n" + adresses;
+    if (differents > kAdressesMontrees)
+      rapport += "  ... et " + std::to_string(differents - kAdressesMontrees) + " autres\n";
+  }
+  rapport += Taille(p, i) + Diagnostic(p, i, differents) + '\n' + SommesCoteACote(p, i);
+  Dire(stdout, rapport);
+  return 1;
+}
+
+}  // namespace
+
+int Verifier(int argc, char** argv) {
+  return kCommande.Lancer<OptionsVerifier>(argc, argv, LireOptions, Comparer);
+}
