@@ -336,7 +336,7 @@ bool TForm1::Option(eprom::OptionRun option) {
 }
 
 void TForm1::AfficherNom(const std::string& texte) {
-  // A path too long for the label loses the middle of its folders; the file name stays
+  // A path too long for the label loses the end of its folders; the file name stays
   // whole when it can, and the tool tip gives the full path.
   const QString plein = Qs(texte);
   const QFontMetrics m(STnom->font());
