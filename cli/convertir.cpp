@@ -18,9 +18,10 @@
 namespace {
 
 constexpr const char* kProgramme = "wav2eprom-cli";
+const Commande kConvertisseur{kProgramme, kUsage};
 
 void Signaler(const std::string& message) {
-  Dire(stderr, std::string(kProgramme) + " : " + message + '\n');
+  kConvertisseur.Signaler(message);
 }
 
 // The overview may not take the place of the source or of the image's files.
@@ -66,8 +67,7 @@ int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::ui
 }  // namespace
 
 int ErreurUsage(const std::string& message) {
-  Dire(stderr, std::string(kProgramme) + " : " + message + "\n\n" + kUsage);
-  return 2;
+  return kConvertisseur.ErreurUsage(message);
 }
 
 int Convertir(const OptionsConversion& o) {
