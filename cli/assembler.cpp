@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "chemins.h"
 #include "conversion.h"
 #include "ecriture.h"
@@ -111,22 +112,14 @@ bool Interrupteur(std::string_view a, OptionsAssembler& o) {
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return std::nullopt;
-    }
-    if (a == "--memoire" || a == "--banques") {
-      if (i + 1 >= args.size()) return std::string(a) + " attend une valeur";
-      if (auto erreur = OptionAValeur(a, args[++i], o)) return erreur;
-    } else if (Interrupteur(a, o)) {
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "option inconnue : " + std::string(a);
-    } else {
-      positionnels.emplace_back(a);
-    }
-  }
+  const auto valeur = [&](std::string_view a, const std::string_view* v) {
+    return v ? OptionAValeur(a, *v, o) : std::string(a) + " attend une valeur";
+  };
+  const auto drapeau = [&](std::string_view a) { return Interrupteur(a, o); };
+  if (auto erreur =
+          LireArguments(args, {"--memoire", "--banques"}, valeur, drapeau, positionnels, aide))
+    return erreur;
+  if (aide) return std::nullopt;
   if (positionnels.size() < 2) return "DOSSIER et au moins un message sont attendus";
   o.Dossier = positionnels[0];
   o.Messages.assign(positionnels.begin() + 1, positionnels.end());

@@ -5,6 +5,7 @@
 
 #include "apercu.h"
 #include "apercu_png.h"
+#include "arguments.h"
 #include "chemins.h"
 #include "ecriture.h"
 #include "fichiers_eprom.h"
@@ -71,21 +72,14 @@ std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return std::nullopt;
-    }
-    if (a == "--frequence" || a == "--debut" || a == "--longueur" || a == "--apercu") {
-      if (i + 1 >= args.size()) return std::string(a) + " attend une valeur";
-      if (auto erreur = OptionAValeur(a, args[++i], o)) return erreur;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "option inconnue : " + std::string(a);
-    } else {
-      positionnels.emplace_back(a);
-    }
-  }
+  const auto valeur = [&](std::string_view a, const std::string_view* v) {
+    return v ? OptionAValeur(a, *v, o) : std::string(a) + " attend une valeur";
+  };
+  const auto aucun = [](std::string_view) { return false; };
+  if (auto erreur = LireArguments(args, {"--frequence", "--debut", "--longueur", "--apercu"},
+                                  valeur, aucun, positionnels, aide))
+    return erreur;
+  if (aide) return std::nullopt;
   if (positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
   o.Contenu = positionnels[0];
   o.Sortie = positionnels[1];

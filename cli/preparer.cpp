@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "chemins.h"
 #include "ecriture.h"
 #include "fichiers_eprom.h"
@@ -82,23 +83,18 @@ bool* Drapeau(std::string_view a, OptionsPreparer& o) {
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return std::nullopt;
-    }
-    if (a == "--frequence" || a == "--memoire") {
-      const std::string_view* valeur = i + 1 < args.size() ? &args[++i] : nullptr;
-      if (auto erreur = OptionAValeur(a, valeur, o)) return erreur;
-    } else if (bool* drapeau = Drapeau(a, o)) {
-      *drapeau = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "option inconnue : " + std::string(a);
-    } else {
-      positionnels.emplace_back(a);
-    }
-  }
+  const auto valeur = [&](std::string_view a, const std::string_view* v) {
+    return OptionAValeur(a, v, o);
+  };
+  const auto drapeau = [&](std::string_view a) {
+    bool* d = Drapeau(a, o);
+    if (d) *d = true;
+    return d != nullptr;
+  };
+  if (auto erreur =
+          LireArguments(args, {"--frequence", "--memoire"}, valeur, drapeau, positionnels, aide))
+    return erreur;
+  if (aide) return std::nullopt;
   if (positionnels.size() != 2) return "SOURCE et SORTIE.wav sont attendus";
   if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
   o.Source = positionnels[0];

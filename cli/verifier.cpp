@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "fichiers_eprom.h"
 #include "puce.h"
 #include "puces.h"
@@ -36,14 +37,12 @@ struct OptionsVerifier {
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsVerifier& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
-  for (const std::string_view a : args) {
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return std::nullopt;
-    }
-    if (a.size() > 1 && a[0] == '-') return "option inconnue : " + std::string(a);
-    positionnels.emplace_back(a);
-  }
+  const auto aucune = [](std::string_view, const std::string_view*) -> std::optional<std::string> {
+    return std::nullopt;
+  };
+  const auto aucun = [](std::string_view) { return false; };
+  if (auto erreur = LireArguments(args, {}, aucune, aucun, positionnels, aide)) return erreur;
+  if (aide) return std::nullopt;
   if (positionnels.empty() || positionnels.size() > 2)
     return "CONTENU est attendu, et IMAGE au plus";
   o.Puce = positionnels[0];
