@@ -146,9 +146,7 @@ std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& ch
   f.Ajouter = true;
   f.VolIn = o.VolIn;
   f.VolOut = o.VolOut;
-  std::error_code ec;
-  const std::filesystem::path absolu = std::filesystem::absolute(chemin, ec);
-  eprom::ChoisirSource(f, ec ? chemin : absolu.lexically_normal().string());
+  eprom::ChoisirSource(f, CheminSource(chemin));
   eprom::Run run;
   std::optional<eprom::Bloc> tampon;
   if (!eprom::FaconnerWav(f, run, tampon)) return std::nullopt;
@@ -176,13 +174,6 @@ std::string Lignes(std::uint32_t b, std::uint32_t n, std::uint32_t taille) {
   return s;
 }
 
-std::string Colonne(std::string texte, std::size_t largeur) {
-  std::size_t n = 0;
-  for (const unsigned char c : texte) n += (c & 0xC0) != 0x80;
-  if (n < largeur) texte.append(largeur - n, ' ');
-  return texte + "  ";
-}
-
 std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t n,
                             std::uint32_t taille) {
   const std::uint32_t banque = taille / n;
@@ -207,11 +198,11 @@ std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t 
   std::vector<std::size_t> largeurs(lignes[0].size(), 0);
   for (const auto& l : lignes)
     for (std::size_t c = 0; c < l.size(); ++c)
-      largeurs[c] = std::max(largeurs[c], Colonne(l[c], 0).size() - 2);
+      largeurs[c] = std::max(largeurs[c], eprom::Caracteres(l[c]));
   std::string s = "== Banques ==\n";
   for (const auto& l : lignes) {
     std::string ligne;
-    for (std::size_t c = 0; c < l.size(); ++c) ligne += Colonne(l[c], largeurs[c]);
+    for (std::size_t c = 0; c < l.size(); ++c) ligne += eprom::Completer(l[c], largeurs[c]) + "  ";
     while (!ligne.empty() && ligne.back() == ' ') ligne.pop_back();
     s += ligne + '\n';
   }

@@ -21,3 +21,9 @@ bool MemeFichier(const std::string& cible, const std::string& existant) {
     return true;
   return NomComplet(cible) == NomComplet(existant);
 }
+
+std::string CheminSource(const std::string& chemin) {
+  std::error_code ec;
+  const std::filesystem::path absolu = std::filesystem::absolute(chemin, ec);
+  return ec ? chemin : absolu.lexically_normal().string();
+}

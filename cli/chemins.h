@@ -7,3 +7,7 @@
 // spelling), or the same name in the same folder. A symbolic link at `cible` is itself
 // the file replaced, so it is not followed; `existant` is followed, as a reader would.
 bool MemeFichier(const std::string& cible, const std::string& existant);
+
+// A source's path as the report names it: absolute and without "." or "..", or as given
+// when the current folder cannot be known.
+std::string CheminSource(const std::string& chemin);

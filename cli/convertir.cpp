@@ -1,7 +1,5 @@
 #include "convertir.h"
 
-#include <filesystem>
-
 #include "apercu_png.h"
 #include "chemins.h"
 #include "conversion.h"
@@ -92,9 +90,7 @@ int Convertir(const OptionsConversion& o) {
            (resume = ResumeImage(image), true);
   };
 
-  std::error_code ec;
-  const std::filesystem::path chemin = std::filesystem::absolute(o.Source, ec);
-  eprom::ChoisirSource(f, ec ? o.Source : chemin.lexically_normal().string());
+  eprom::ChoisirSource(f, CheminSource(o.Source));
   const std::uint32_t erreurs = eprom::ConvertirWav(f);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 

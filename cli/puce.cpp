@@ -1,14 +1,13 @@
 #include "puce.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "intel_hex.h"
+#include "lecture.h"
 #include "texte.h"
 
 namespace {
@@ -16,47 +15,29 @@ namespace {
 // Intel HEX takes a little under 3 characters a byte.
 constexpr std::size_t kFichierMax = 3 * kTaillePuceMax;
 
-bool LireTout(int fd, std::vector<std::uint8_t>& octets) {
-  for (std::size_t lu = 0; lu < octets.size();) {
-    const ssize_t n = ::read(fd, octets.data() + lu, octets.size() - lu);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      octets.resize(lu);  // the file shrank meanwhile: what was read
-      break;
-    }
-    lu += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::string& erreur) {
   const std::string nom = eprom::Echapper(chemin);
-  // Non-blocking: a FIFO without a writer must not hang the command.
-  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const eprom::Descripteur fichier = eprom::OuvrirOrdinaire(chemin);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!fichier || ::fstat(fichier.Fd(), &st) != 0) {
     erreur = "impossible de lire " + nom + " : " +
-             (fd < 0 ? std::strerror(errno) : "ce n'est pas un fichier ordinaire");
-    if (fd >= 0) ::close(fd);
+             (errno ? std::strerror(errno) : "ce n'est pas un fichier ordinaire");
     return std::nullopt;
   }
-  ContenuPuce c;
   if (static_cast<std::uint64_t>(st.st_size) > kFichierMax) {
-    ::close(fd);
     erreur = nom + " est trop grand pour le contenu d'une puce";
     return std::nullopt;
   }
+  ContenuPuce c;
   c.Octets.resize(static_cast<std::size_t>(st.st_size));
-  const bool lu = LireTout(fd, c.Octets);
-  const int e = errno;
-  ::close(fd);
-  if (!lu) {
-    erreur = "impossible de lire " + nom + " : " + std::strerror(e);
+  std::uint64_t lu = 0;
+  if (!eprom::LireTout(fichier.Fd(), c.Octets.data(), c.Octets.size(), lu)) {
+    erreur = "impossible de lire " + nom + " : " + std::strerror(errno);
     return std::nullopt;
   }
+  c.Octets.resize(static_cast<std::size_t>(lu));  // a file that shrank meanwhile: what was read
   if (EstIntelHex(c.Octets)) {
     std::vector<std::uint8_t> octets;
     std::string pourquoi;

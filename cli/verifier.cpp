@@ -50,14 +50,6 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   return std::nullopt;
 }
 
-std::string Gauche(std::string texte, std::size_t largeur) {
-  // Columns count characters, not bytes: the labels hold accents.
-  std::size_t n = 0;
-  for (const unsigned char c : texte) n += (c & 0xC0) != 0x80;
-  if (n < largeur) texte.append(largeur - n, ' ');
-  return texte;
-}
-
 std::string Octet(std::uint8_t o) {
   return "0x" + eprom::Hex(o, 2);
 }
@@ -68,7 +60,7 @@ std::string SommesCoteACote(std::span<const std::uint8_t> puce,
   const Sommes p = CalculerSommes({puce, 0, 0});
   const Sommes i = CalculerSommes({image, 0, 0});
   const auto ligne = [](const std::string& nom, const std::string& a, const std::string& b) {
-    return Gauche(nom, 16) + Gauche(a, 12) + b + '\n';
+    return eprom::Completer(nom, 16) + eprom::Completer(a, 12) + b + '\n';
   };
   return ligne("", "Puce", "Image") +
          ligne("Taille", std::to_string(puce.size()), std::to_string(image.size())) +
@@ -137,8 +129,9 @@ int Comparer(const OptionsVerifier& o) {
   for (std::size_t k = 0; k < commun; ++k) {
     if (p[k] == i[k]) continue;
     if (++differents <= kAdressesMontrees)
-      adresses += "  " + Gauche(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
-                  Gauche(Octet(p[k]), 6) + Octet(i[k]) + '\n';
+      adresses += "  " +
+                  eprom::Completer(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+                  eprom::Completer(Octet(p[k]), 6) + Octet(i[k]) + '\n';
   }
   if (differents == 0 && p.size() == i.size()) {
     Dire(stdout, rapport + "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
@@ -150,8 +143,8 @@ int Comparer(const OptionsVerifier& o) {
                  : "Différences : " + std::to_string(differents) + " octet" +
                        (differents > 1 ? "s" : "") + " sur " + std::to_string(commun) + "\n";
   if (differents > 0) {
-    rapport += "  " + Gauche("Adresse", static_cast<std::size_t>(chiffres) + 4) +
-               Gauche("Puce", 6) + "Image\n" + adresses;
+    rapport += "  " + eprom::Completer("Adresse", static_cast<std::size_t>(chiffres) + 4) +
+               eprom::Completer("Puce", 6) + "Image\n" + adresses;
     if (differents > kAdressesMontrees)
       rapport += "  ... et " + std::to_string(differents - kAdressesMontrees) + " autres\n";
   }

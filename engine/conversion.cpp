@@ -1,10 +1,7 @@
 #include "conversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -13,6 +10,7 @@
 #include "bloc.h"
 #include "faconnage.h"
 #include "fichiers_eprom.h"
+#include "lecture.h"
 #include "selection.h"
 #include "valeurs.h"
 
@@ -21,32 +19,6 @@ namespace eprom {
 namespace {
 
 constexpr const char* kErreurConversion = " Erreur de conversion :";
-
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads until `taille` bytes are in or the file ends; one read() stops near 2 GiB.
-std::uint64_t LireTout(int fd, std::uint8_t* dest, std::uint64_t taille) {
-  std::uint64_t lu = 0;
-  while (lu < taille) {
-    const ssize_t n = ::read(fd, dest + lu, taille - lu);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    lu += static_cast<std::uint64_t>(n);
-  }
-  return lu;
-}
 
 }  // namespace
 
@@ -65,16 +37,13 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
   const std::string nom = etat.NomFichierWav;
   const std::uint32_t TailleMem = etat.TailleMem;
 
-  // Non-blocking, so that a FIFO without a writer does not hang the run; anything but a
-  // regular file (FIFO, socket, device) cannot be opened as a source.
-  Descripteur fichier(::open(nom.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (fichier.Fd() < 0 || ::fstat(fichier.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Anything but a regular file (FIFO, socket, device) cannot be opened as a source.
+  const Descripteur fichier = OuvrirOrdinaire(nom);
+  if (!fichier) {
     run.Erreurs |= bits::kOuverture;
     f.BoiteMessage("Impossible d'ouvrir le fichier !", kErreurConversion);
     return false;
   }
-  ::fcntl(fichier.Fd(), F_SETFL, O_RDONLY);
 
   const off_t fin = ::lseek(fichier.Fd(), 0, SEEK_END);
   // A length that cannot be found (a /proc file) means the file cannot be read as it is.
@@ -106,7 +75,9 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
     return false;
   }
-  if (LireTout(fichier.Fd(), tampon->Donnees(), run.TailleFichier) != run.TailleFichier) {
+  std::uint64_t lu = 0;
+  if (!LireTout(fichier.Fd(), tampon->Donnees(), run.TailleFichier, lu) ||
+      lu != run.TailleFichier) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
     return false;
