@@ -3,10 +3,13 @@
 #include <exception>
 
 #include "application.h"
+#include "descripteurs.h"
 #include "signaux.h"
 #include "tform1.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file the window writes may take a closed stream's number.
+  eprom::OuvrirDescripteursStandard();
   Application app(argc, argv);
   QuitterSurSignal(app);
   try {

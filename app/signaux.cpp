@@ -7,12 +7,16 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "interruption.h"
+
 namespace {
 
 int tube[2] = {-1, -1};
 
 // Any thread may take the signal; it only wakes the event loop.
-void Noter(int) {
+// A conversion waiting for a folder's lock gives up.
+void Noter(int sig) {
+  eprom::NoterInterruption(sig);
   const char octet = 1;
   [[maybe_unused]] const ssize_t n = ::write(tube[1], &octet, 1);
 }
@@ -34,4 +38,6 @@ void QuitterSurSignal(QCoreApplication& application) {
   action.sa_flags = SA_RESTART;
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit fails the write (the E6 box) instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,5 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP end the program from its event loop, never in the middle of
-// a handler: a conversion that is placing its files finishes first. SIGPIPE is ignored.
+// a handler: a conversion that is placing its files finishes first, one that waits for a
+// folder's lock gives up. SIGPIPE and SIGXFSZ are ignored.
 #pragma once
 
 class QCoreApplication;

@@ -1,7 +1,8 @@
 // The least a durable conversion must do, with nothing else: read the source into one
 // block, write the image and the preview to temporaries and fsync them, lock the folder,
-// exchange them with the old files, fsync the folder, remove the old files. compare.sh
-// times it beside the real CLI as the floor for this job.
+// write and fsync a small journal and the folder, exchange the temporaries with the old
+// files, fsync the folder, remove the old files and the journal. compare.sh times it
+// beside the real CLI as the floor for this job.
 //   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,10 +55,16 @@ int main(int argc, char** argv) {
   ok = ::close(b) == 0 && ::close(w) == 0 && ok;
   const int dossier = ::open(".", O_RDONLY | O_DIRECTORY);
   ok = ok && dossier >= 0 && ::flock(dossier, LOCK_EX) == 0;
+  // A journal of the size the real one has for two files.
+  static const char lignes[200] = "journal\n";
+  const int j = ::open(".plancher.journal", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ok = ok && j >= 0 && Ecrire(j, lignes, sizeof lignes) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
   ok = ok && ::renameat2(AT_FDCWD, bin, AT_FDCWD, "EPROM.BIN", RENAME_EXCHANGE) == 0 &&
        ::renameat2(AT_FDCWD, wav, AT_FDCWD, "EPROM.WAV", RENAME_EXCHANGE) == 0;
   ok = ok && ::fsync(dossier) == 0;
   ::unlink(bin);
   ::unlink(wav);
+  ::unlink(".plancher.journal");
+  if (j >= 0) ::close(j);
   return ok ? 0 : 1;
 }

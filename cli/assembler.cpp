@@ -224,6 +224,7 @@ int Executer(const OptionsAssembler& o) {
     kCommande.Signaler("le dossier " + eprom::Echapper(o.Dossier) + " n'existe pas");
     return 1;
   }
+  eprom::Reprendre(o.Dossier);
   const std::uint32_t taille = o.Memoire->Taille;
   const auto n = static_cast<std::uint32_t>(*o.Banques);
   const std::uint32_t banque = taille / n;

@@ -94,6 +94,8 @@ std::string Duree(std::uint64_t octets, std::uint32_t frequence) {
 }
 
 int Executer(const OptionsExtraire& o) {
+  eprom::Reprendre(DossierDe(o.Sortie));
+  if (o.Apercu) eprom::Reprendre(DossierDe(*o.Apercu));
   std::string erreur;
   const auto contenu = LireContenuPuce(o.Contenu, erreur);
   if (!contenu) {

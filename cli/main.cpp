@@ -1,18 +1,22 @@
 // wav2eprom-cli: the headless converter, for scripts and batch work.
 #include <clocale>
+#include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "convertir.h"
+#include "descripteurs.h"
 #include "options.h"
 #include "preparer.h"
 #include "puces.h"
+#include "signaux.h"
 #include "sortie.h"
 #include "version.h"
 
-int main(int argc, char** argv) {
-  // The system's reasons in the user's language; numbers keep the C locale.
-  std::setlocale(LC_MESSAGES, "");
+namespace {
+
+int Lancer(int argc, char** argv) {
   if (argc >= 2) {
     const std::string_view commande = argv[1];
     if (commande == "preparer") return Preparer(argc, argv);
@@ -35,4 +39,21 @@ int main(int argc, char** argv) {
       break;
   }
   return Convertir(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: no output may take the number of a closed stream.
+  if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
+  NoterLesSignaux();
+  // The system's reasons in the user's language; numbers keep the C locale.
+  std::setlocale(LC_MESSAGES, "");
+  int code = 1;
+  try {
+    code = Lancer(argc, argv);
+  } catch (const std::exception& e) {
+    Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
+  }
+  return FinirSurSignal(code);
 }

@@ -313,6 +313,7 @@ int Preparer(int argc, char** argv) {
   return kCommande.Lancer<OptionsPreparer>(argc, argv, LireOptions,
                                            [](const OptionsPreparer& options) {
                                              try {
+                                               eprom::Reprendre(DossierDe(options.Sortie));
                                                Preparation preparation(options);
                                                return preparation.Executer();
                                              } catch (const std::exception& e) {

@@ -4,9 +4,18 @@
 #include <cstring>
 #include <string>
 
+namespace {
+bool fermee = false;
+}
+
+void SortieStandardFermee() {
+  fermee = true;
+}
+
 int Terminer(int code, const char* programme) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  const int e = errno;
+  const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (ecrite && !fermee) return code;
+  const int e = ecrite ? EBADF : errno;
   Dire(stderr, std::string(programme) +
                    " : la sortie standard n'a pas pu être écrite : " + std::strerror(e) + '\n');
   return 1;

@@ -16,6 +16,9 @@ inline void Dire(std::FILE* flux, std::string_view texte) {
 // written to it (a full disk, a closed descriptor), whatever `code` was.
 int Terminer(int code, const char* programme);
 
+// Standard output was closed when the program started: what it was given is lost.
+void SortieStandardFermee();
+
 // A command of wav2eprom-cli after its name ("wav2eprom-cli extraire ..."): its name heads
 // its messages, its usage follows a usage error.
 struct Commande {

@@ -8,6 +8,7 @@
 #include "analyse.h"
 #include "apercu.h"
 #include "bloc.h"
+#include "ecriture.h"
 #include "faconnage.h"
 #include "fichiers_eprom.h"
 #include "lecture.h"
@@ -101,6 +102,8 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
 }
 
 std::uint32_t ConvertirWav(Fenetre& f) {
+  // The image's folder is put right first, even if the source is then refused.
+  Reprendre(".");
   Run run;
   // The memory chosen when the click came, whatever the window does meanwhile.
   const std::uint32_t TailleMem = f.Selection().TailleMem;

@@ -1,50 +1,43 @@
 #include "ecriture.h"
 
-#include <dirent.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
-#include <stdio.h>
+#include <locale.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "interruption.h"
+#include "texte.h"
 
 namespace eprom {
 
 namespace {
 
-// The signals that would end a run between two placements; held off for a lot's life.
-sigset_t SignauxRetenus() {
-  sigset_t s;
-  sigemptyset(&s);
-  sigaddset(&s, SIGINT);
-  sigaddset(&s, SIGTERM);
-  sigaddset(&s, SIGHUP);
-  sigaddset(&s, SIGPIPE);
-  return s;
-}
+using journal::Identite;
+using journal::IdentiteDe;
 
-constexpr std::string_view kSuffixeAncien = ".ancien";
-// Long target names are cut in temporary names, which must stay under NAME_MAX.
-constexpr std::size_t kNomMaxDansTemp = 200;
+const std::string kInterrompu = "interrompu par un signal : aucun fichier n'a été remplacé";
 
 std::string Aleatoire() {
-  std::uint32_t v = 0;
-  if (::getrandom(&v, sizeof v, 0) != sizeof v)
-    v = static_cast<std::uint32_t>(::getpid()) ^ ::rand();
-  char s[9];
-  std::snprintf(s, sizeof s, "%08x", v);
+  std::array<std::uint32_t, 2> v{};
+  if (::getrandom(v.data(), sizeof v, 0) != sizeof v) {
+    v[0] = static_cast<std::uint32_t>(::getpid());
+    v[1] = static_cast<std::uint32_t>(::rand());
+  }
+  char s[17];
+  std::snprintf(s, sizeof s, "%08x%08x", v[0], v[1]);
   return s;
-}
-
-bool EstAncien(std::string_view nom) {
-  return nom.size() > kPrefixeTemporaire.size() + kSuffixeAncien.size() &&
-         nom.substr(nom.size() - kSuffixeAncien.size()) == kSuffixeAncien;
 }
 
 bool EcrireTout(int fd, const std::uint8_t* p, std::size_t n) {
@@ -62,26 +55,90 @@ bool EcrireTout(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool Echanger(int dir, const std::string& a, const std::string& b) {
-  return ::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0;
+bool SansEchange(int erreur) {
+  return erreur == EINVAL || erreur == ENOSYS || erreur == EOPNOTSUPP;
 }
 
-bool Renommer(int dir, const std::string& de, const std::string& vers) {
-  return ::renameat(dir, de.c_str(), dir, vers.c_str()) == 0;
+// The temporary at its target. The replaced file stays reachable until the lot is done:
+// under the temporary's name by an exchange, or moved aside where names cannot be
+// exchanged (FUSE, FAT, exFAT).
+bool Placer(int d, const journal::Entree& e, const std::string& temp, const std::string& cote) {
+  if (e.ancien.Existe()) {
+    if (::renameat2(d, temp.c_str(), d, e.nom.c_str(), RENAME_EXCHANGE) == 0) return true;
+    if (!SansEchange(errno) || ::renameat(d, e.nom.c_str(), d, cote.c_str()) != 0) return false;
+  }
+  if (::renameat2(d, temp.c_str(), d, e.nom.c_str(), RENAME_NOREPLACE) == 0) return true;
+  return SansEchange(errno) && ::renameat(d, temp.c_str(), d, e.nom.c_str()) == 0;
 }
 
-// A folder whose file system cannot sync a directory has nothing more to flush.
-bool SynchroniserDossier(int fd) {
-  if (::fsync(fd) == 0) return true;
-  return errno == EINVAL || errno == EROFS;
+// Extended attributes and ACLs alike; libattr's list of what never to copy still holds.
+int Copiable(const char* nom, struct error_context* ctx) {
+  return attr_copy_action(nom, ctx) != ATTR_ACTION_SKIP;
+}
+
+// What the user set on the replaced file, as far as the process may set it.
+void ReprendreAttributs(int d, const std::string& nom, const struct stat& st, int fd) {
+  // Each step may be refused (another owner, a group the user is not in): the new file
+  // then keeps what the process gave it.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+  }
+  if (::fchmod(fd, st.st_mode & 0777) != 0) {
+  }
+  const int source = ::openat(d, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (source < 0) return;
+  attr_copy_fd(nom.c_str(), source, nom.c_str(), fd, Copiable, nullptr);
+  ::close(source);
+}
+
+sigset_t SignauxRetenus() {
+  sigset_t s;
+  sigemptyset(&s);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&s, sig);
+  return s;
+}
+
+// The next UTF-8 character of `s` from `i`, or the byte itself when it is not UTF-8.
+char32_t Suivant(std::string_view s, std::size_t& i) {
+  const auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned c = o(i);
+  const std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  if (n == 1 || i + n > s.size()) return o(i++);
+  char32_t v = c & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((o(i + k) & 0xC0) != 0x80) return o(i++);
+    v = (v << 6) | (o(i + k) & 0x3F);
+  }
+  i += n;
+  return v;
+}
+
+bool MemeNomSaufCasse(std::string_view a, std::string_view b) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  const auto bas = [](char32_t c) {
+    if (c < 0x80) return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return utf8 ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8)) : c;
+  };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (bas(Suivant(a, i)) != bas(Suivant(b, j))) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+Identite IdentiteDuDossier(const std::filesystem::path& p) {
+  struct stat st {};
+  const std::string dossier = p.has_parent_path() ? p.parent_path().string() : ".";
+  if (::stat(dossier.c_str(), &st) != 0) return {};
+  return IdentiteDe(st);
 }
 
 }  // namespace
 
 // --- Sortie ---
 
-Sortie::Sortie(Lot& lot, std::size_t dossier, std::string chemin, std::string nom)
-    : lot_(lot), dossier_(dossier), chemin_(std::move(chemin)), nom_(std::move(nom)) {}
+Sortie::Sortie(Lot& lot, std::size_t rang, std::string chemin)
+    : lot_(lot), rang_(rang), chemin_(std::move(chemin)) {}
 
 Sortie::~Sortie() {
   if (fd_ >= 0) ::close(fd_);
@@ -134,16 +191,11 @@ Lot::Lot() = default;
 
 Lot::~Lot() {
   for (auto& s : sorties_) {
-    if (s->fd_ >= 0) {
-      ::close(s->fd_);
-      s->fd_ = -1;
-    }
-    if (s->pose_ == Sortie::Pose::Aucune && !s->temp_.empty())
-      ::unlinkat(dossiers_[s->dossier_].fd, s->temp_.c_str(), 0);
+    if (s->fd_ >= 0) ::close(s->fd_);
+    s->fd_ = -1;
   }
-  for (auto& d : dossiers_) ::close(d.fd);  // releases the folder locks
-  // A signal held off meanwhile is delivered now, with every file whole.
-  if (masque_pose_) ::pthread_sigmask(SIG_SETMASK, &masque_, nullptr);
+  if (!conclu_) Conclure(false);
+  for (auto& d : dossiers_) ::close(d.fd);
 }
 
 void Lot::Echouer(const std::string& chemin, int erreur) {
@@ -155,12 +207,48 @@ void Lot::Echouer(const std::string& message) {
 }
 
 bool Lot::Interrompu() const {
-  sigset_t attente;
-  if (::sigpending(&attente) != 0) return false;
-  const sigset_t retenus = SignauxRetenus();
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&retenus, sig) == 1 && sigismember(&attente, sig) == 1) return true;
+  return Interruption() != 0;
+}
+
+std::vector<int> Lot::Descripteurs() const {
+  std::vector<int> fds;
+  for (const auto& d : dossiers_) fds.push_back(d.fd);
+  return fds;
+}
+
+bool Lot::Noter(const std::string& ligne) {
+  if (EcrireTout(journal_, reinterpret_cast<const std::uint8_t*>(ligne.data()), ligne.size()))
+    return true;
+  Echouer(dossiers_[0].chemin + "/" + journal::NomJournal(id_), errno);
   return false;
+}
+
+// The journal is created, locked and given its first lines while the folder is locked,
+// so that no other run ever finds it unheld.
+bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
+  for (int essai = 0; essai < 100 && journal_ < 0; ++essai) {
+    id_ = Aleatoire();
+    journal_ = ::openat(d.fd, journal::NomJournal(id_).c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (journal_ < 0 && errno != EEXIST) break;
+  }
+  if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0) {
+    Echouer(chemin, errno);
+    return false;
+  }
+  return Noter(journal::LigneEntete() +
+               journal::LigneDossier(d.id, journal::CheminDe(d.fd, d.chemin)));
+}
+
+// A folder enters the lot: the lots that died there are finished or undone first.
+bool Lot::Joindre(Dossier& d, const std::string& chemin) {
+  if (!Verrouiller(d)) return false;
+  journal::Reprendre(d.fd, d.id);
+  const bool ok = journal_ >= 0
+                      ? Noter(journal::LigneDossier(d.id, journal::CheminDe(d.fd, d.chemin)))
+                      : CreerJournal(d, chemin);
+  ::flock(d.fd, LOCK_UN);
+  return ok;
 }
 
 int Lot::DossierDe(const std::string& chemin, std::string& nom) {
@@ -179,260 +267,226 @@ int Lot::DossierDe(const std::string& chemin, std::string& nom) {
     return -1;
   }
   for (std::size_t i = 0; i < dossiers_.size(); ++i) {
-    if (dossiers_[i].dev == st.st_dev && dossiers_[i].ino == st.st_ino) {
+    if (dossiers_[i].id == IdentiteDe(st)) {
       ::close(fd);
       return static_cast<int>(i);
     }
   }
-  dossiers_.push_back({parent, fd, st.st_dev, st.st_ino});
-  return static_cast<int>(dossiers_.size() - 1);
+  dossiers_.push_back({parent, fd, IdentiteDe(st)});
+  return Joindre(dossiers_.back(), chemin) ? static_cast<int>(dossiers_.size() - 1) : -1;
+}
+
+bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const std::string& nom) {
+  for (const auto& e : entrees_) {
+    if (e.dossier == dossier && MemeNomSaufCasse(e.nom, nom)) {
+      Echouer(chemin + " : nommé deux fois");
+      return false;
+    }
+  }
+  const int dir = dossiers_[dossier].fd;
+  struct stat st {};
+  if (::fstatat(dir, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    Echouer(chemin, errno);
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) {
+    Echouer(chemin, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  // A read-only file is respected even by a user whom the system would let through.
+  if ((st.st_mode & 0222) == 0 || ::faccessat(dir, nom.c_str(), W_OK, 0) != 0) {
+    Echouer(chemin, EACCES);
+    return false;
+  }
+  return true;
 }
 
 Sortie* Lot::Ouvrir(const std::string& chemin) {
   if (!erreur_.empty()) return nullptr;
-  if (!masque_pose_) {
-    const sigset_t retenus = SignauxRetenus();
-    ::pthread_sigmask(SIG_BLOCK, &retenus, &masque_);
-    masque_pose_ = true;
-    // A file-size limit fails the write (E6) instead of killing the program.
-    ::signal(SIGXFSZ, SIG_IGN);
+  if (Interrompu()) {
+    Echouer(kInterrompu);
+    return nullptr;
   }
   std::string nom;
   const int i = DossierDe(chemin, nom);
-  if (i < 0) return nullptr;
-  const int dir = dossiers_[i].fd;
-  for (const auto& s : sorties_) {
-    if (s->dossier_ == static_cast<std::size_t>(i) && s->nom_ == nom) {
-      Echouer(chemin + " : nommé deux fois");
-      return nullptr;
-    }
-  }
+  if (i < 0 || !CibleAcceptable(chemin, static_cast<std::size_t>(i), nom)) return nullptr;
 
+  journal::Entree e;
+  e.dossier = static_cast<std::size_t>(i);
+  e.nom = nom;
+  // Named in the journal before it exists, so that a run killed now leaves nothing.
+  if (!Noter(journal::LigneCible(e))) return nullptr;
+  auto s = std::unique_ptr<Sortie>(new Sortie(*this, entrees_.size(), chemin));
+  entrees_.push_back(e);
+  const std::string temp = journal::NomTemporaire(id_, s->rang_);
+  // 0666: the kernel applies the umask, so a new file is born with its final mode.
+  s->fd_ = ::openat(dossiers_[e.dossier].fd, temp.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   struct stat st {};
-  if (::fstatat(dir, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISLNK(st.st_mode)) {
-      if (!S_ISREG(st.st_mode)) {
-        Echouer(chemin, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        return nullptr;
-      }
-      // A read-only file is respected even by a user whom the system would let through.
-      if ((st.st_mode & 0222) == 0 || ::faccessat(dir, nom.c_str(), W_OK, 0) != 0) {
-        Echouer(chemin, EACCES);
-        return nullptr;
-      }
-    }
-  } else if (errno != ENOENT) {
+  if (s->fd_ < 0 || ::fstat(s->fd_, &st) != 0) {
     Echouer(chemin, errno);
+    if (s->fd_ < 0) entrees_.pop_back();  // the name is someone else's
     return nullptr;
   }
-
-  auto s = std::unique_ptr<Sortie>(new Sortie(*this, static_cast<std::size_t>(i), chemin, nom));
-  const std::string base = std::string(kPrefixeTemporaire) + nom.substr(0, kNomMaxDansTemp) + "~";
-  for (int essai = 0; essai < 100; ++essai) {
-    s->temp_ = base + Aleatoire();
-    // 0666: the kernel applies the umask, so the file is born with its final mode.
-    s->fd_ = ::openat(dir, s->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (s->fd_ < 0) {
-      if (errno != EEXIST) break;
-      continue;
-    }
-    // The lock is held while the temporary lives, and another run's cleaning leaves a
-    // locked temporary alone. A cleaning that got to it between its creation and our
-    // lock has removed it, or is about to: take another name.
-    if (::flock(s->fd_, LOCK_EX | LOCK_NB) == 0) {
-      struct stat ouvert {};
-      struct stat nomme {};
-      if (::fstat(s->fd_, &ouvert) != 0) break;
-      if (::fstatat(dir, s->temp_.c_str(), &nomme, AT_SYMLINK_NOFOLLOW) == 0 &&
-          nomme.st_ino == ouvert.st_ino && nomme.st_dev == ouvert.st_dev)
-        break;
-    } else if (errno != EWOULDBLOCK) {
-      break;
-    }
-    ::close(s->fd_);
-    s->fd_ = -1;
-    errno = EEXIST;
-  }
-  if (s->fd_ < 0) {
-    s->temp_.clear();
-    Echouer(chemin, errno);
-    return nullptr;
-  }
+  entrees_.back().nouveau = IdentiteDe(st);
   sorties_.push_back(std::move(s));
   return sorties_.back().get();
 }
 
-// Temporaries that no live run holds, and old files that a killed run left beside
-// their targets. An old file whose target is gone is put back.
-void Lot::Nettoyer(const Dossier& d) {
-  const int fd = ::dup(d.fd);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
+// Folders locked in one order, so that runs naming the same folders never wait on each
+// other in a circle.
+bool Lot::Verrouiller() {
+  std::vector<Dossier*> ordre;
+  for (auto& d : dossiers_) ordre.push_back(&d);
+  std::sort(ordre.begin(), ordre.end(), [](const Dossier* a, const Dossier* b) {
+    return a->id.dev != b->id.dev ? a->id.dev < b->id.dev : a->id.ino < b->id.ino;
+  });
+  for (Dossier* d : ordre) {
+    if (!Verrouiller(*d)) return false;
   }
-  std::vector<std::string> noms;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view nom = e->d_name;
-    if (nom.substr(0, kPrefixeTemporaire.size()) == kPrefixeTemporaire) noms.emplace_back(nom);
-  }
-  ::closedir(dir);
-  for (const std::string& nom : noms) {
-    if (std::any_of(sorties_.begin(), sorties_.end(), [&](const auto& s) {
-          return &dossiers_[s->dossier_] == &d && (s->temp_ == nom || s->ancien_ == nom);
-        }))
-      continue;
-    struct stat st {};
-    if (::fstatat(d.fd, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-      continue;
-    if (EstAncien(nom)) {
-      const std::string cible =
-          nom.substr(kPrefixeTemporaire.size(),
-                     nom.size() - kPrefixeTemporaire.size() - kSuffixeAncien.size());
-      struct stat sc {};
-      if (::fstatat(d.fd, cible.c_str(), &sc, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        Renommer(d.fd, nom, cible);
-      else
-        ::unlinkat(d.fd, nom.c_str(), 0);
-      continue;
-    }
-    const int f = ::openat(d.fd, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) {
-      // Our temporaries are always readable by their owner: this one is an old file.
-      if (errno == EACCES) ::unlinkat(d.fd, nom.c_str(), 0);
-      continue;
-    }
-    if (::flock(f, LOCK_EX | LOCK_NB) == 0) ::unlinkat(d.fd, nom.c_str(), 0);
-    ::close(f);
-  }
-}
-
-// Puts one temporary in its target's place, keeping the replaced file reachable until
-// the whole lot is placed: by exchange where the file system can, else by a hard link,
-// else by moving it aside under a name the next run recognises.
-bool Lot::Placer(Sortie& s) {
-  const int dir = dossiers_[s.dossier_].fd;
-  struct stat st {};
-  if (::fstatat(dir, s.nom_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return false;
-    if (::renameat2(dir, s.temp_.c_str(), dir, s.nom_.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) return false;
-      if (!Renommer(dir, s.temp_, s.nom_)) return false;
-    }
-    s.pose_ = Sortie::Pose::Nouveau;
-    return true;
-  }
-  if (Echanger(dir, s.temp_, s.nom_)) {
-    s.ancien_ = s.temp_;  // the replaced file now bears the temporary's name
-    s.pose_ = Sortie::Pose::Echange;
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-
-  const std::string lien =
-      std::string(kPrefixeTemporaire) + s.nom_.substr(0, kNomMaxDansTemp) + "~" + Aleatoire();
-  if (::linkat(dir, s.nom_.c_str(), dir, lien.c_str(), 0) == 0) {
-    if (!Renommer(dir, s.temp_, s.nom_)) {
-      const int e = errno;
-      ::unlinkat(dir, lien.c_str(), 0);
-      errno = e;
-      return false;
-    }
-    s.ancien_ = lien;
-    s.pose_ = Sortie::Pose::Lien;
-    return true;
-  }
-  const std::string aside = std::string(kPrefixeTemporaire) + s.nom_ + std::string(kSuffixeAncien);
-  if (!Renommer(dir, s.nom_, aside)) return false;
-  if (!Renommer(dir, s.temp_, s.nom_)) {
-    const int e = errno;
-    Renommer(dir, aside, s.nom_);
-    errno = e;
-    return false;
-  }
-  s.ancien_ = aside;
-  s.pose_ = Sortie::Pose::Deplace;
   return true;
 }
 
-void Lot::Defaire(Sortie& s) {
-  const int dir = dossiers_[s.dossier_].fd;
-  switch (s.pose_) {
-    case Sortie::Pose::Nouveau:
-      ::unlinkat(dir, s.nom_.c_str(), 0);
-      s.temp_.clear();
-      break;
-    case Sortie::Pose::Echange:
-      Echanger(dir, s.temp_, s.nom_);
-      break;
-    case Sortie::Pose::Lien:
-    case Sortie::Pose::Deplace:
-      // The old file takes its name back in one step; the new one goes with it.
-      Renommer(dir, s.ancien_, s.nom_);
-      s.temp_.clear();
-      break;
-    case Sortie::Pose::Aucune:
-      break;
+bool Lot::Verrouiller(const Dossier& d) {
+  const int e = journal::Verrouiller(d.fd);
+  if (e == EINTR) {
+    Echouer(kInterrompu);
+  } else if (e == ETIMEDOUT) {
+    Echouer(journal::CheminDe(d.fd, d.chemin) + " : verrouillé par un autre programme depuis " +
+            std::to_string(journal::kAttenteMaxSecondes) + " s");
+  } else if (e != 0) {
+    Echouer(d.chemin, e);
   }
-  s.ancien_.clear();
-  s.pose_ = Sortie::Pose::Aucune;
+  return e == 0;
+}
+
+// Under the lock: what target `k` replaces, whose attributes pass to the new file, which
+// is then synced.
+bool Lot::Relever(std::size_t k) {
+  journal::Entree& e = entrees_[k];
+  const Sortie& s = *sorties_[k];
+  const int d = dossiers_[e.dossier].fd;
+  struct stat st {};
+  if (::fstatat(d, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    e.ancien = IdentiteDe(st);
+    if (S_ISREG(st.st_mode)) ReprendreAttributs(d, e.nom, st, s.fd_);
+  }
+  for (std::size_t j = 0; e.ancien.Existe() && j < k; ++j) {
+    if (entrees_[j].ancien == e.ancien) {
+      Echouer(s.chemin_ + " : même fichier que " + sorties_[j]->chemin_);
+      return false;
+    }
+  }
+  if (::fsync(s.fd_) != 0) {
+    Echouer(s.chemin_, errno);
+    return false;
+  }
+  e.prevu = true;
+  return true;
+}
+
+// Every file synced, and the journal saying what each replaces, synced with the folders,
+// before any change.
+bool Lot::Preparer() {
+  std::string lignes;
+  for (std::size_t k = 0; k < entrees_.size(); ++k) {
+    if (!Relever(k)) return false;
+    lignes += journal::LignePrevue(k, entrees_[k]);
+  }
+  if (!Noter(lignes)) return false;
+  if (::fsync(journal_) != 0) {
+    Echouer(dossiers_[0].chemin, errno);
+    return false;
+  }
+  for (const auto& d : dossiers_) {
+    if (!journal::SynchroniserDossier(d.fd)) {
+      Echouer(d.chemin, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every temporary at its target; then each target must still hold its own file, which
+// two names of one file (a case-blind file system) would not.
+bool Lot::PlacerTout() {
+  for (std::size_t k = 0; k < entrees_.size(); ++k) {
+    const journal::Entree& e = entrees_[k];
+    if (!Placer(dossiers_[e.dossier].fd, e, journal::NomTemporaire(id_, k),
+                journal::NomMisDeCote(id_, k))) {
+      Echouer(sorties_[k]->chemin_, errno);
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < entrees_.size(); ++k) {
+    if (IdentiteDe(dossiers_[entrees_[k].dossier].fd, entrees_[k].nom) != entrees_[k].nouveau) {
+      Echouer(sorties_[k]->chemin_ + " : un autre fichier de l'ensemble a pris sa place");
+      return false;
+    }
+  }
+  for (const auto& d : dossiers_) {
+    if (!journal::SynchroniserDossier(d.fd)) {
+      Echouer(d.chemin, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Lot::Conclure(bool enAvant) {
+  conclu_ = true;
+  if (journal_ < 0) return;
+  journal::Conclure(id_, entrees_, Descripteurs(), enAvant);
+  if (!enAvant && std::any_of(entrees_.begin(), entrees_.end(), [](auto& e) { return e.prevu; }))
+    for (const auto& d : dossiers_) journal::SynchroniserDossier(d.fd);
+  // Unlinked before its lock goes with the descriptor: no one finds it unheld.
+  ::unlinkat(dossiers_[0].fd, journal::NomJournal(id_).c_str(), 0);
+  ::close(journal_);
+  journal_ = -1;
 }
 
 bool Lot::Valider() {
   if (!erreur_.empty()) return false;
+  bool pret = Verrouiller();
+  if (pret && Interrompu()) {
+    Echouer(kInterrompu);
+    pret = false;
+  }
+  pret = pret && Preparer();
+  // Held while the files are placed, so that none of them ends the run between two.
+  const sigset_t retenus = SignauxRetenus();
+  sigset_t avant;
+  ::pthread_sigmask(SIG_BLOCK, &retenus, &avant);
+  const bool ok = pret && PlacerTout();
+  Conclure(ok);
+  ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+  for (const auto& d : dossiers_) ::flock(d.fd, LOCK_UN);
   for (auto& s : sorties_) {
-    if (::fsync(s->fd_) != 0) {
-      Echouer(s->chemin_, errno);
-      return false;
-    }
+    ::close(s->fd_);
+    s->fd_ = -1;
   }
-  // Folders locked in one order, so that runs naming the same folders never wait on
-  // each other in a circle.
-  std::vector<Dossier*> ordre;
-  for (auto& d : dossiers_) ordre.push_back(&d);
-  std::sort(ordre.begin(), ordre.end(), [](const Dossier* a, const Dossier* b) {
-    return a->dev != b->dev ? a->dev < b->dev : a->ino < b->ino;
-  });
-  for (Dossier* d : ordre) {
-    while (::flock(d->fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        Echouer(d->chemin, errno);
-        return false;
-      }
-    }
-    Nettoyer(*d);
-  }
-  if (Interrompu()) {
-    Echouer("interrompu par un signal : aucun fichier n'a été remplacé");
-    return false;
-  }
+  return ok;
+}
 
-  bool ok = true;
-  std::size_t poses = 0;
-  for (; poses < sorties_.size(); ++poses) {
-    if (!Placer(*sorties_[poses])) {
-      Echouer(sorties_[poses]->chemin_, errno);
-      ok = false;
-      break;
-    }
-  }
-  for (std::size_t i = 0; ok && i < dossiers_.size(); ++i) {
-    if (!SynchroniserDossier(dossiers_[i].fd)) {
-      Echouer(dossiers_[i].chemin, errno);
-      ok = false;
-    }
-  }
-  if (!ok) {
-    while (poses > 0) Defaire(*sorties_[--poses]);
-    for (auto& d : dossiers_) SynchroniserDossier(d.fd);
-    return false;
-  }
-  for (auto& s : sorties_) {
-    if (!s->ancien_.empty()) ::unlinkat(dossiers_[s->dossier_].fd, s->ancien_.c_str(), 0);
-    s->ancien_.clear();
-  }
-  return true;
+void Reprendre(const std::string& dossier) {
+  const int fd =
+      ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) return;
+  if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    journal::Reprendre(fd, IdentiteDe(st));
+  ::close(fd);
+}
+
+bool PeutEtreLeMemeFichier(const std::string& a, const std::string& b) {
+  const Identite ia = IdentiteDe(AT_FDCWD, a), ib = IdentiteDe(AT_FDCWD, b);
+  if (ia.Existe() && ia == ib) return true;
+  const std::filesystem::path pa(a), pb(b);
+  const Identite da = IdentiteDuDossier(pa);
+  return da.Existe() && da == IdentiteDuDossier(pb) &&
+         MemeNomSaufCasse(pa.filename().string(), pb.filename().string());
 }
 
 }  // namespace eprom

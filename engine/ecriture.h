@@ -1,11 +1,13 @@
 // Every file the program writes goes through a Lot: each file is written whole into a
-// temporary beside its target and fsynced; then all the files of the lot are placed
-// together, under a lock on their folders and with the interrupting signals held off;
-// then the folders are fsynced. After a failure, or a power cut at any moment, every
-// target holds either its old content or its new one, never a part.
+// temporary beside its target; a journal beside the first target names the temporaries
+// and, once they are synced, what each one replaces; then all the files of the lot are
+// placed together under a lock on their folders, the folders are synced and the journal
+// removed. After a failure the lot puts back what it placed; after a crash or a power
+// cut, the next lot in the folder (or Reprendre) finishes or undoes it from the journal.
+// Every target then holds its old content or its new one, and the lot's files go
+// together. Only what a journal of this user lists is ever removed or renamed.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "journal.h"
 
 namespace eprom {
 
@@ -36,25 +40,20 @@ class Sortie {
 
  private:
   friend class Lot;
-  enum class Pose { Aucune, Nouveau, Echange, Lien, Deplace };
-  Sortie(Lot& lot, std::size_t dossier, std::string chemin, std::string nom);
+  Sortie(Lot& lot, std::size_t rang, std::string chemin);
   bool Echec(int erreur);
 
   Lot& lot_;
-  std::size_t dossier_;  // index in the lot's folders
-  std::string chemin_;   // as the caller named it, for messages
-  std::string nom_;      // name in its folder
-  std::string temp_;     // the temporary's name in the folder
+  std::size_t rang_;    // its entry in the lot's journal
+  std::string chemin_;  // as the caller named it, for messages
   int fd_ = -1;
   std::uint64_t taille_ = 0;
-  Pose pose_ = Pose::Aucune;
-  std::string ancien_;  // where the replaced file sits until the lot is done
 };
 
 class Lot {
  public:
   Lot();
-  ~Lot();  // removes whatever was not placed, then lets held signals through
+  ~Lot();  // removes whatever was not placed, and the journal
   Lot(const Lot&) = delete;
   Lot& operator=(const Lot&) = delete;
 
@@ -63,9 +62,10 @@ class Lot {
   // Null on failure; Erreur() says why.
   Sortie* Ouvrir(const std::string& chemin);
   // Flushes every file, then places them all or none. True when every target now holds
-  // its new content, durably.
+  // its new content, durably. A replaced file's mode, owner, group, ACL and extended
+  // attributes pass to the file that replaces it, where the system allows.
   bool Valider();
-  // An interrupting signal arrived since the lot began: a long writer stops early.
+  // An interruption was noted (see interruption.h): a long writer stops early.
   bool Interrompu() const;
   // The first failure: the file's name and the system's reason; empty when none.
   const std::string& Erreur() const { return erreur_; }
@@ -75,25 +75,43 @@ class Lot {
   struct Dossier {
     std::string chemin;
     int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    journal::Identite id;
   };
   void Echouer(const std::string& chemin, int erreur);
   void Echouer(const std::string& message);
   int DossierDe(const std::string& chemin, std::string& nom);
-  bool Placer(Sortie& s);
-  void Defaire(Sortie& s);
-  void Nettoyer(const Dossier& d);
+  // `chemin`: the target that brings the folder in, for messages.
+  bool Joindre(Dossier& d, const std::string& chemin);
+  bool CreerJournal(const Dossier& d, const std::string& chemin);
+  bool Noter(const std::string& ligne);
+  bool CibleAcceptable(const std::string& chemin, std::size_t dossier, const std::string& nom);
+  bool Verrouiller();
+  bool Verrouiller(const Dossier& d);
+  bool Relever(std::size_t k);
+  bool Preparer();
+  bool PlacerTout();
+  void Conclure(bool enAvant);
+  std::vector<int> Descripteurs() const;
 
   std::vector<Dossier> dossiers_;
   std::vector<std::unique_ptr<Sortie>> sorties_;
-  sigset_t masque_{};
-  bool masque_pose_ = false;
+  std::vector<journal::Entree> entrees_;
+  std::string id_;
+  int journal_ = -1;
+  bool conclu_ = false;
   std::string erreur_;
 };
 
-// The prefix of every temporary name, so that a later run can remove those that a
-// killed run left.
+// Finishes or undoes the lots of this user that died writing in `dossier`, when no live
+// run holds the folder. A command calls it before anything else, even when it ends up
+// writing nothing.
+void Reprendre(const std::string& dossier);
+
+// Two paths that may name one file: the same file, or the same name but for case in the
+// same folder (exFAT, FAT and others ignore case).
+bool PeutEtreLeMemeFichier(const std::string& a, const std::string& b);
+
+// The prefix of every name the writer gives its journals and temporaries.
 inline constexpr std::string_view kPrefixeTemporaire = ".wav2eprom~";
 
 }  // namespace eprom

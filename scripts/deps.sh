@@ -6,7 +6,7 @@ set -euo pipefail
 paquets=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libsndfile1-dev libsoxr-dev
+  libpng-dev zlib1g-dev libsndfile1-dev libsoxr-dev libattr1-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils
@@ -14,6 +14,7 @@ paquets=(
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
+  exfatprogs exfat-fuse acl attr procps
 )
 
 # The README's list for users without root is checked against this one.

@@ -31,7 +31,8 @@ mkdir -p "$ref/A" "$ref/B"
 cp "$demo" "$base/A.wav"
 "$cli" preparer "$demo" "$base/B.wav" --frequence 8000 >/dev/null || echec "preparer"
 for s in A B; do
-  (cd "$ref/$s" && "$cli" --hex "$base/$s.wav" >sortie.txt) || echec "reference $s"
+  (cd "$ref/$s" && "$cli" --hex --apercu "../$s.png" "$base/$s.wav" >sortie.txt) ||
+    echec "reference $s"
   sed -n '/^== Image EPROM ==$/,$p' "$ref/$s/sortie.txt" >"$ref/$s/resume.txt"
 done
 
@@ -105,7 +106,7 @@ sigkill() {
     case $e in A | B) ;; *) splits=$((splits + 1)) ;; esac
     (cd "$d" && "$cli" --hex "$base/A.wav" >/dev/null 2>&1) || echec "round $i: next run"
     [ "$(ensemble "$d")" = A ] || echec "round $i: next run gave $(ensemble "$d")"
-    [ "$(restes "$d")" = 0 ] || echec "round $i: strays left after the next run"
+    [ "$(restes "$d")" = 0 ] || echec "round $i: strays left after the next run: $(ls -A "$d")"
   done
   echo "ok: 80 kills, every file whole, $splits split between two placements"
 }
@@ -274,7 +275,257 @@ collant() {
   echo "ok: a link planted in a sticky folder is replaced, its target untouched"
 }
 
+# Another user holds the folder's lock: the wait is said, bounded and interruptible, and
+# every file stays as it was.
+verrou() {
+  racine
+  local d=$base/v i=$base/vi
+  mkdir -p "$d" "$i"
+  chmod 0755 "$base" "$d" "$i"
+  poser "$d" A
+  poser "$i" A
+  setpriv --reuid=65534 --regid=65534 --clear-groups flock "$d" sleep 60 >/dev/null 2>&1 &
+  local otage=$!
+  setpriv --reuid=65534 --regid=65534 --clear-groups flock "$i" sleep 60 >/dev/null 2>&1 &
+  local otage2=$!
+  sleep 0.5
+  (cd "$d" && exec "$cli" --hex "$base/B.wav" >/dev/null 2>"$base/v.err") &
+  local borne=$!
+  (cd "$i" && exec "$cli" --hex "$base/B.wav" >/dev/null 2>"$base/vi.err") &
+  local coupe=$!
+  sleep 2
+  grep -q "attente du dossier $i, qu'un autre programme tient verrouillé" "$base/vi.err" ||
+    echec "the wait is not said: $(cat "$base/vi.err")"
+  local debut=$SECONDS
+  kill -INT $coupe
+  wait $coupe
+  local code=$?
+  [ $code = 130 ] || echec "Ctrl-C during the wait: exit $code"
+  [ $((SECONDS - debut)) -le 1 ] || echec "Ctrl-C took $((SECONDS - debut)) s"
+  [ "$(ensemble "$i")" = A ] && [ "$(restes "$i")" = 0 ] ||
+    echec "Ctrl-C during the wait: $(ensemble "$i"), $(restes "$i") strays"
+  wait $borne
+  code=$?
+  [ $code = 1 ] || echec "past the bound: exit $code"
+  grep -q "impossible d'écrire $d : verrouillé par un autre programme depuis 30 s" "$base/v.err" ||
+    echec "past the bound: $(cat "$base/v.err")"
+  [ "$(ensemble "$d")" = A ] && [ "$(restes "$d")" = 0 ] ||
+    echec "past the bound: $(ensemble "$d"), $(restes "$d") strays"
+  pkill -P $otage
+  pkill -P $otage2
+  wait 2>/dev/null
+  (cd "$d" && "$cli" --hex "$base/B.wav" >/dev/null) || echec "after the lock was let go"
+  [ "$(ensemble "$d")" = B ] || echec "after the lock was let go: $(ensemble "$d")"
+  echo "ok: a held lock: said after a second, interrupted at once, refused after 30 s, nothing changed"
+}
+
+# Another user's look-alike files beside ours: never touched, and both users' runs succeed.
+etrangers() {
+  racine
+  local s=$base/collant g=$base/groupe
+  mkdir -p "$s" "$g"
+  chmod 0755 "$base"
+  chmod 1777 "$s"
+  chgrp 65534 "$g"
+  chmod 2775 "$g"
+  local nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  local autre="setpriv --reuid=65533 --regid=65534 --clear-groups"
+  # The ids are real-looking, the journals well formed: only the owner differs.
+  local sosies=(.wav2eprom~notes .wav2eprom~passwd.ancien .wav2eprom~EPROM.BIN~0badf00d
+    .wav2eprom~0123456789abcdef.journal .wav2eprom~0123456789abcdef~0)
+  for d in "$s" "$g"; do
+    for n in "${sosies[@]}"; do
+      $nobody sh -c "umask 077; echo garde >'$d/$n'" || echec "planting $n"
+    done
+    $nobody sh -c "printf 'wav2eprom journal 1\n' >>'$d/.wav2eprom~0123456789abcdef.journal'"
+  done
+  (cd "$s" && "$cli" --hex "$base/A.wav" >/dev/null) || echec "root's run in the sticky folder"
+  (cd "$s" && $nobody "$cli" preparer "$base/B.wav" n.wav >/dev/null) ||
+    echec "nobody's run in the sticky folder"
+  # In the group folder another user's run is live: its journal is held, its temporary 0600.
+  $autre sh -c "umask 077; printf 'wav2eprom journal 1\n' >'$g/.wav2eprom~fedcba9876543210.journal';
+    echo vivant >'$g/.wav2eprom~fedcba9876543210~0'"
+  $autre flock "$g/.wav2eprom~fedcba9876543210.journal" sleep 30 >/dev/null 2>&1 &
+  local vivant=$!
+  sleep 0.3
+  (cd "$g" && $nobody "$cli" --hex "$base/A.wav" >/dev/null) || echec "nobody's run in the group folder"
+  (cd "$g" && $autre "$cli" preparer "$base/B.wav" autre.wav >/dev/null) ||
+    echec "the other user's run in the group folder"
+  pkill -P $vivant
+  wait 2>/dev/null
+  for d in "$s" "$g"; do
+    for n in "${sosies[@]}"; do
+      [ "$(cat "$d/$n" 2>/dev/null)" = garde ] || [ "$n" = .wav2eprom~0123456789abcdef.journal ] ||
+        echec "$d/$n was touched"
+    done
+    [ "$(stat -c %U "$d/.wav2eprom~0123456789abcdef.journal")" = nobody ] || echec "journal taken"
+    [ ! -e "$d/passwd" ] || echec "a look-alike was put back as $d/passwd"
+  done
+  [ "$(cat "$g/.wav2eprom~fedcba9876543210~0")" = vivant ] || echec "a live temporary was removed"
+  [ "$(ensemble "$s")" = A ] && [ "$(ensemble "$g")" = A ] || echec "sets: $(ensemble "$s") $(ensemble "$g")"
+  [ -s "$s/n.wav" ] && [ -s "$g/autre.wav" ] || echec "preparer's outputs"
+  # A user's own file that only looks like a temporary is the user's.
+  (cd "$s" && "$cli" preparer "$base/A.wav" .wav2eprom~mix.wav >/dev/null) || echec "preparer .wav2eprom~mix.wav"
+  (cd "$s" && "$cli" --hex "$base/B.wav" >/dev/null) || echec "the next run"
+  [ -s "$s/.wav2eprom~mix.wav" ] || echec "the next run removed .wav2eprom~mix.wav"
+  echo "ok: look-alikes of other users in a sticky and a setgid folder untouched, every run done"
+}
+
+# SIGKILL at each call that changes a name, during a run from set A to set B, in `d`;
+# then a refused conversion there: the set is all old or all new and nothing remains.
+# Sets `tues` to the number of kills.
+tuer_aux_mises_en_place() {
+  local d=$1 n e
+  tues=0
+  for sc in renameat2 renameat linkat unlinkat; do
+    poser "$d" A
+    n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
+      grep -c "^$sc(\|^\[pid .*\] $sc(")
+    for ((k = 1; k <= n; k++)); do
+      poser "$d" A
+      (cd "$d" && strace -f -qq -o /dev/null -e inject="$sc:signal=KILL:when=$k" \
+        "$cli" --hex "$base/B.wav" >/dev/null 2>&1) 2>/dev/null
+      (cd "$d" && "$cli" /dev/null >/dev/null 2>&1)
+      e=$(ensemble "$d")
+      case $e in A | B) ;; *) echec "$sc #$k: $e" ;; esac
+      [ "$(restes "$d")" = 0 ] || echec "$sc #$k: left $(ls -A "$d" | grep wav2eprom~)"
+      tues=$((tues + 1))
+    done
+  done
+  [ $tues -gt 0 ] || echec "no call to kill at"
+}
+
+tue_au_placement() {
+  command -v strace >/dev/null || echec "strace missing"
+  local d=$base/t
+  mkdir -p "$d"
+  tuer_aux_mises_en_place "$d"
+  echo "ok: $tues kills at a placement, each put right by a refused run"
+}
+
+# exFAT, the usual USB stick: names ignore case, no exchange, no hard link.
+exfat() {
+  racine
+  command -v mkfs.exfat >/dev/null && command -v mount.exfat-fuse >/dev/null ||
+    echec "exfatprogs or exfat-fuse missing"
+  local img=$base/exfat.img m=$base/x boucle
+  truncate -s 16M "$img"
+  mkfs.exfat "$img" >/dev/null || echec mkfs.exfat
+  boucle=$(losetup -f --show "$img") || { echo "skip: no loop device"; exit 77; }
+  mkdir -p "$m"
+  mount.exfat-fuse "$boucle" "$m" >/dev/null 2>&1 || { losetup -d "$boucle"; echo "skip: no FUSE"; exit 77; }
+  montages+=("$m")
+  trap 'nettoyer; losetup -d '"$boucle"' 2>/dev/null' EXIT
+  for s in A B; do (cd "$m" && "$cli" --hex "$base/$s.wav" >/dev/null) || echec "run $s on exFAT"; done
+  [ "$(ensemble "$m")" = B ] && [ "$(restes "$m")" = 0 ] || echec "exFAT: $(ensemble "$m")"
+  for nom in eprom.bin Eprom.Wav; do
+    out=$(cd "$m" && "$cli" --apercu "$nom" "$base/A.wav" 2>&1 >/dev/null)
+    [ $? = 2 ] || echec "--apercu $nom on exFAT: $out"
+    [ "$(ensemble "$m")" = B ] || echec "--apercu $nom on exFAT: $(ensemble "$m")"
+  done
+  out=$(cd "$m" && "$cli" extraire EPROM.BIN Sortie.wav --apercu SORTIE.WAV 2>&1 >/dev/null)
+  [ $? = 2 ] || echec "extraire SORTIE twice on exFAT: $out"
+  local long
+  long=$(printf 'n%.0s' $(seq 246)).png
+  for s in A B A; do
+    (cd "$m" && "$cli" --apercu "$long" "$base/$s.wav" >/dev/null) || echec "250-byte name, $s"
+    cmp -s "$m/$long" "$ref/$s.png" || echec "250-byte name: not the overview of $s"
+  done
+  [ "$(restes "$m")" = 0 ] || echec "exFAT: strays"
+  tuer_aux_mises_en_place "$m"
+  echo "ok: exFAT: --apercu eprom.bin refused, a 250-byte name replaced twice, $tues kills put right"
+}
+
+# No output may take the number of a closed standard stream.
+descripteurs() {
+  local d=$base/fd
+  mkdir -p "$d"
+  "$cli" assembler --memoire 64 "$ref" "$base/A.wav" "$base/A.wav" >/dev/null 2>&1 ||
+    echec "assembler's reference"
+  local cas=(
+    "--hex $base/B.wav|EPROM.BIN EPROM.WAV EPROM.HEX|B"
+    "preparer $base/B.wav p.wav|p.wav|"
+    "extraire $ref/B/EPROM.BIN x.wav --frequence 8000|x.wav|"
+    "assembler --memoire 64 . $base/A.wav $base/A.wav|EPROM.BIN EPROM.WAV|assemble"
+  )
+  for c in "${cas[@]}"; do
+    IFS='|' read -r args fichiers attendu <<<"$c"
+    # Each alone, then all three: the first files the program opens would take them.
+    for fd in 0 1 2 012; do
+      rm -rf "$d"
+      mkdir -p "$d"
+      # An earlier HEX, which a run without --hex warns about on stderr.
+      cp "$ref/A/EPROM.HEX" "$d/"
+      fermes=$(sed 's/./&>\&- /g' <<<"$fd")
+      # shellcheck disable=SC2086
+      (cd "$d" && eval "exec \"\$cli\" $args $fermes" >"$base/fd.out" 2>"$base/fd.err")
+      code=$?
+      attendu_code=0
+      [[ $fd == *1* ]] && attendu_code=1
+      [ $code = $attendu_code ] || echec "$args with $fd closed: exit $code: $(cat "$base/fd.err")"
+      for f in $fichiers; do
+        case $attendu in
+          B) cmp -s "$d/$f" "$ref/B/$f" || echec "$args with $fd closed: $f differs" ;;
+          assemble) cmp -s "$d/$f" "$ref/$f" || echec "$args with $fd closed: $f differs" ;;
+          *) [ -s "$d/$f" ] || echec "$args with $fd closed: no $f" ;;
+        esac
+      done
+      [ "$(restes "$d")" = 0 ] || echec "$args with $fd closed: strays"
+    done
+  done
+  echo "ok: each command with 0, 1 or 2 closed: every file whole, nothing in the wrong file"
+}
+
+# Attributes the user set on a file pass to the file that replaces it.
+attributs() {
+  racine
+  command -v setfacl >/dev/null && command -v setfattr >/dev/null || echec "acl or attr missing"
+  local d=$base/at
+  mkdir -p "$d"
+  poser "$d" A
+  chmod 0600 "$d/EPROM.BIN"
+  setfacl -m u:65534:r "$d/EPROM.BIN" 2>/dev/null || { echo "skip: no ACL here"; exit 77; }
+  setfattr -n user.projet -v accueil "$d/EPROM.BIN" || echec "setfattr"
+  chown 65534:65534 "$d/EPROM.WAV"
+  chmod 0640 "$d/EPROM.WAV"
+  local acl
+  acl=$(getfacl -c "$d/EPROM.BIN" 2>/dev/null)
+  (cd "$d" && "$cli" --hex "$base/B.wav" >/dev/null) || echec "run"
+  [ "$(ensemble "$d")" = B ] || echec "set $(ensemble "$d")"
+  [ "$(getfacl -c "$d/EPROM.BIN" 2>/dev/null)" = "$acl" ] || echec "ACL lost: $(getfacl -c "$d/EPROM.BIN")"
+  [ "$(getfattr --only-values -n user.projet "$d/EPROM.BIN" 2>/dev/null)" = accueil ] ||
+    echec "extended attribute lost"
+  [ "$(stat -c '%a %u:%g' "$d/EPROM.WAV")" = "640 65534:65534" ] ||
+    echec "EPROM.WAV is now $(stat -c '%a %u:%g' "$d/EPROM.WAV")"
+  # A new file keeps the umask's mode.
+  (cd "$d" && umask 027 && "$cli" --apercu neuf.png "$base/B.wav" >/dev/null) || echec "run 2"
+  [ "$(stat -c %a "$d/neuf.png")" = 640 ] || echec "new file mode $(stat -c %a "$d/neuf.png")"
+  echo "ok: mode, ACL, extended attribute, owner and group kept on replaced files"
+}
+
+# The working folder deleted under the command: a failure that says why, never an abort.
+dossier_supprime() {
+  local d=$base/sup code
+  local cas=(
+    "$base/A.wav"
+    "--hex --apercu v.png $base/A.wav"
+    "preparer $base/A.wav p.wav"
+    "extraire $ref/A/EPROM.BIN x.wav --apercu x.png"
+    "assembler --memoire 64 . $base/A.wav"
+  )
+  for args in "${cas[@]}"; do
+    mkdir -p "$d"
+    # shellcheck disable=SC2086
+    (cd "$d" && rmdir "$d" && exec "$cli" $args >/dev/null 2>"$base/sup.err")
+    code=$?
+    [ $code = 1 ] || echec "$args in a deleted folder: exit $code: $(cat "$base/sup.err")"
+    grep -q "impossible d'écrire .* : " "$base/sup.err" || echec "$args: no reason: $(cat "$base/sup.err")"
+  done
+  echo "ok: every command in a deleted folder: exit 1, the reason said"
+}
+
 case $section in
-  signaux | sigkill | parallele | coupure | sans_echange | plein | collant) "$section" ;;
+  signaux | sigkill | parallele | coupure | sans_echange | plein | collant | verrou | etrangers | \
+    tue_au_placement | exfat | descripteurs | attributs | dossier_supprime) "$section" ;;
   *) echec "unknown section" ;;
 esac

@@ -3,13 +3,18 @@
 #include "ecriture.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "conversion.h"
 #include "fenetre_memoire.h"
+#include "journal.h"
 #include "outils.h"
 #include "selection.h"
 
@@ -88,9 +93,12 @@ TEST(Lot, CiblesRefusees) {
     EXPECT_EQ(lot.Erreur().rfind(c.raison, 0), 0u) << lot.Erreur();
     EXPECT_FALSE(lot.Valider());
   }
-  eprom::Lot deux;
-  ASSERT_TRUE(deux.Ouvrir("f"));
-  EXPECT_EQ(deux.Ouvrir("./f"), nullptr) << "one target twice in a lot";
+  for (const char* autre : {"./f", "F"}) {
+    eprom::Lot deux;
+    ASSERT_TRUE(deux.Ouvrir("f"));
+    EXPECT_EQ(deux.Ouvrir(autre), nullptr) << "one target twice in a lot";
+    EXPECT_EQ(deux.Erreur(), std::string(autre) + " : nommé deux fois");
+  }
   EXPECT_EQ(essai::Lire("lecture"), Texte("x"));
 }
 
@@ -107,37 +115,186 @@ TEST(Lot, LienRemplaceJamaisSuivi) {
   EXPECT_EQ(essai::Lire(d / "victime"), Texte("garde"));
 }
 
-// What killed runs leave: temporaries (removed), an old file set aside while its target
-// is gone (put back) or while its target exists (removed). Another run's live
-// temporary, which it holds locked, stays.
-TEST(Lot, RestesDesRunsTuesNettoyes) {
+// A run that died at some point of its lot, as its journal and files show it. The next
+// run in the folder finishes the lot when every target holds its new file, and undoes
+// it otherwise; it removes only what the journal names.
+class Abandon {
+ public:
+  explicit Abandon(const std::filesystem::path& d) : d_(d) {}
+
+  // A target with an old content (or none), and its temporary with the new one.
+  void Cible(const std::string& nom, const char* ancien, const std::string& nouveau) {
+    eprom::journal::Entree e;
+    e.nom = nom;
+    if (ancien) {
+      essai::Ecrire(d_ / nom, Texte(ancien));
+      e.ancien = Id(nom);
+    }
+    const std::string temp = Temp(entrees_.size());
+    essai::Ecrire(d_ / temp, Texte(nouveau));
+    e.nouveau = Id(temp);
+    e.prevu = true;
+    entrees_.push_back(e);
+  }
+  // The placements the dead run made, each one a single step of the writer.
+  void Echanger(std::size_t k) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, (d_ / Temp(k)).c_str(), AT_FDCWD,
+                          (d_ / entrees_[k].nom).c_str(), RENAME_EXCHANGE),
+              0);
+  }
+  void MettreDeCote(std::size_t k) {
+    std::filesystem::rename(d_ / entrees_[k].nom, d_ / eprom::journal::NomMisDeCote(kId, k));
+  }
+  void Renommer(std::size_t k) { std::filesystem::rename(d_ / Temp(k), d_ / entrees_[k].nom); }
+  // The journal as the run left it; `prevues`: how many p lines it had written.
+  void Journal(std::size_t prevues) {
+    struct stat st {};
+    ASSERT_EQ(::stat(d_.c_str(), &st), 0);
+    std::string texte = eprom::journal::LigneEntete() +
+                        eprom::journal::LigneDossier(eprom::journal::IdentiteDe(st), d_.string());
+    for (const auto& e : entrees_) texte += eprom::journal::LigneCible(e);
+    for (std::size_t k = 0; k < prevues; ++k) texte += eprom::journal::LignePrevue(k, entrees_[k]);
+    essai::Ecrire(d_ / eprom::journal::NomJournal(kId), Texte(texte));
+  }
+  std::string Temp(std::size_t k) const { return eprom::journal::NomTemporaire(kId, k); }
+
+  static constexpr const char* kId = "00112233aabbccdd";
+
+ private:
+  eprom::journal::Identite Id(const std::string& nom) const {
+    return eprom::journal::IdentiteDe(AT_FDCWD, (d_ / nom).string());
+  }
+  std::filesystem::path d_;
+  std::vector<eprom::journal::Entree> entrees_;
+};
+
+TEST(Lot, RunMortRepris) {
+  struct Cas {
+    const char* nom;
+    std::function<void(Abandon&)> mort;
+    const char* bin;  // what EPROM.BIN and EPROM.WAV hold afterwards (null: absent)
+    const char* wav;
+  } cas[] = {
+      {"tué avant sa première mise en place", [](Abandon& a) { a.Journal(2); }, "ancien bin",
+       "ancien wav"},
+      {"tué avant d'écrire ses lignes p", [](Abandon& a) { a.Journal(0); }, "ancien bin",
+       "ancien wav"},
+      {"BIN échangé, WAV pas encore",
+       [](Abandon& a) {
+         a.Journal(2);
+         a.Echanger(0);
+       },
+       "ancien bin", "ancien wav"},
+      {"BIN échangé, WAV mis de côté (sans échange), pas encore remplacé",
+       [](Abandon& a) {
+         a.Journal(2);
+         a.Echanger(0);
+         a.MettreDeCote(1);
+       },
+       "ancien bin", "ancien wav"},
+      {"tout placé, anciens pas encore retirés",
+       [](Abandon& a) {
+         a.Journal(2);
+         a.Echanger(0);
+         a.MettreDeCote(1);
+         a.Renommer(1);
+       },
+       "nouveau bin", "nouveau wav"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemp d;
+    Abandon a(d.Chemin());
+    a.Cible("EPROM.BIN", "ancien bin", "nouveau bin");
+    a.Cible("EPROM.WAV", "ancien wav", "nouveau wav");
+    c.mort(a);
+    eprom::Reprendre(d.Chemin().string());
+    EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte(c.bin));
+    EXPECT_EQ(essai::Lire(d / "EPROM.WAV"), Texte(c.wav));
+    EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"EPROM.BIN", "EPROM.WAV"}));
+  }
+  // A new file placed by the dead run goes when the lot is undone.
+  DossierTemp d;
+  Abandon a(d.Chemin());
+  a.Cible("EPROM.BIN", nullptr, "nouveau bin");
+  a.Cible("EPROM.WAV", nullptr, "nouveau wav");
+  a.Journal(2);
+  a.Renommer(0);
+  eprom::Reprendre(d.Chemin().string());
+  EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
+}
+
+// Only what a journal of this user lists, and only when no live run holds it.
+TEST(Lot, RienQueLeSien) {
   DossierTemp d;
   essai::DansDossier ici(d.Chemin());
-  essai::Ecrire(".wav2eprom~EPROM.BIN~0badf00d", Texte("reste"));
-  essai::Ecrire(".wav2eprom~EPROM.WAV.ancien", Texte("ancien wav"));
-  essai::Ecrire("EPROM.HEX", Texte("hex"));
-  essai::Ecrire(".wav2eprom~EPROM.HEX.ancien", Texte("plus ancien"));
-  essai::Ecrire(".autre~fichier", Texte("pas a nous"));
-  eprom::Lot vivant;
-  ASSERT_TRUE(vivant.Ouvrir("autre"));
+  const std::vector<std::string> sosies = {
+      ".wav2eprom~EPROM.BIN~0badf00d", ".wav2eprom~passwd.ancien", ".wav2eprom~notes",
+      ".wav2eprom~0123456789abcdef.journal",  // not a journal: no header
+      std::string(".wav2eprom~0123456789abcdef~0")};
+  for (const auto& n : sosies) essai::Ecrire(n, Texte("pas à nous"));
+  // A journal that a live run holds: its temporary stays.
+  Abandon vivant(d.Chemin());
+  vivant.Cible("vivant", "ancien", "nouveau");
+  vivant.Journal(1);
+  const int verrou = ::open(eprom::journal::NomJournal(Abandon::kId).c_str(), O_RDONLY);
+  ASSERT_GE(verrou, 0);
+  ASSERT_EQ(::flock(verrou, LOCK_EX), 0);
   {
     eprom::Lot lot;
     lot.Ouvrir("sortie")->Ecrire(std::string_view("s"));
-    ASSERT_TRUE(lot.Valider());
+    ASSERT_TRUE(lot.Valider()) << lot.Erreur();
   }
-  const auto noms = essai::Contenu(d.Chemin());
-  EXPECT_EQ(
-      std::count_if(noms.begin(), noms.end(),
-                    [](const std::string& n) { return n.rfind(".wav2eprom~autre~", 0) == 0; }),
-      1)
-      << "the live run's temporary stays";
-  std::vector<std::string> autres;
-  for (const auto& n : noms)
-    if (n.rfind(".wav2eprom~autre~", 0) != 0) autres.push_back(n);
-  EXPECT_EQ(autres,
-            (std::vector<std::string>{".autre~fichier", "EPROM.HEX", "EPROM.WAV", "sortie"}));
-  EXPECT_EQ(essai::Lire("EPROM.WAV"), Texte("ancien wav"));
-  EXPECT_EQ(essai::Lire("EPROM.HEX"), Texte("hex"));
+  for (const auto& n : sosies) EXPECT_EQ(essai::Lire(n), Texte("pas à nous")) << n;
+  EXPECT_EQ(essai::Lire(vivant.Temp(0)), Texte("nouveau"));
+  EXPECT_FALSE(std::filesystem::exists("passwd"));
+  ::close(verrou);
+  // Its run gone, the next lot undoes it.
+  {
+    eprom::Lot lot;
+    lot.Ouvrir("sortie")->Ecrire(std::string_view("t"));
+    ASSERT_TRUE(lot.Valider()) << lot.Erreur();
+  }
+  EXPECT_FALSE(std::filesystem::exists(vivant.Temp(0)));
+  EXPECT_EQ(essai::Lire("vivant"), Texte("ancien"));
+  EXPECT_EQ(essai::Lire("sortie"), Texte("t"));
+}
+
+// Root finishes no one else's lot: another account's journal is left as it is.
+TEST(Lot, JournalDUnAutreIgnore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another account";
+  DossierTemp d;
+  Abandon a(d.Chemin());
+  a.Cible("EPROM.BIN", "ancien", "nouveau");
+  a.Journal(1);
+  a.Echanger(0);
+  for (const auto& n : essai::Contenu(d.Chemin()))
+    ASSERT_EQ(::lchown((d / n).c_str(), 65534, 65534), 0);
+  eprom::Reprendre(d.Chemin().string());
+  EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte("nouveau"));
+  EXPECT_EQ(essai::Contenu(d.Chemin()).size(), 3u);
+}
+
+TEST(Lot, MemeFichierPossible) {
+  DossierTemp d;
+  essai::DansDossier ici(d.Chemin());
+  std::filesystem::create_directory("sous");
+  essai::Ecrire("a", Texte("a"));
+  std::filesystem::create_hard_link("a", "sous/lien");
+  struct Cas {
+    const char* a;
+    const char* b;
+    bool meme;
+  } cas[] = {
+      {"EPROM.BIN", "eprom.bin", true},  {"sous/Vue.PNG", "./sous/vue.png", true},
+      {"été.png", "ÉTÉ.PNG", true},      {"sous/lien", "a", true},
+      {"EPROM.BIN", "EPROM.WAV", false}, {"sous/a", "a", false},
+      {"e\xFF.png", "E\xFF.PNG", true},  {"EPROM.BIN", "EPROM.BIN~", false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(eprom::PeutEtreLeMemeFichier(c.a, c.b), c.meme);
+  }
 }
 
 // A source that is not a regular file is refused at once with E2; one whose length

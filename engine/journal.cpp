@@ -1,0 +1,321 @@
+#include "journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "ecriture.h"
+#include "interruption.h"
+#include "lecture.h"
+#include "texte.h"
+
+namespace eprom::journal {
+
+namespace {
+
+constexpr std::string_view kEntete = "wav2eprom journal 1";
+constexpr std::string_view kSuffixe = ".journal";
+constexpr std::size_t kLongueurId = 16;
+// A journal names a few files; anything larger is not one of ours.
+constexpr std::size_t kTailleMax = 1 << 16;
+
+std::string EnHex(std::string_view s) {
+  std::string h;
+  for (const unsigned char c : s) h += Hex(c, 2);
+  return h;
+}
+
+std::optional<std::string> DeHex(std::string_view h) {
+  if (h.size() % 2 != 0) return std::nullopt;
+  std::string s;
+  for (std::size_t i = 0; i < h.size(); i += 2) {
+    unsigned v = 0;
+    const auto r = std::from_chars(h.data() + i, h.data() + i + 2, v, 16);
+    if (r.ec != std::errc() || r.ptr != h.data() + i + 2) return std::nullopt;
+    s += static_cast<char>(v);
+  }
+  return s;
+}
+
+std::vector<std::string_view> Mots(std::string_view ligne) {
+  std::vector<std::string_view> mots;
+  while (!ligne.empty()) {
+    const std::size_t fin = std::min(ligne.find(' '), ligne.size());
+    mots.push_back(ligne.substr(0, fin));
+    ligne.remove_prefix(std::min(fin + 1, ligne.size()));
+  }
+  return mots;
+}
+
+template <class T>
+bool Nombre(std::string_view mot, T& valeur) {
+  const auto r = std::from_chars(mot.data(), mot.data() + mot.size(), valeur);
+  return r.ec == std::errc() && r.ptr == mot.data() + mot.size();
+}
+
+struct Contenu {
+  std::vector<Identite> dossiers;
+  std::vector<std::string> chemins;
+  std::vector<Entree> entrees;
+};
+
+bool LireLigne(const std::vector<std::string_view>& m, Contenu& c) {
+  if (m.size() == 4 && m[0] == "d") {
+    Identite i;
+    const auto chemin = DeHex(m[3]);
+    if (!Nombre(m[1], i.dev) || !Nombre(m[2], i.ino) || !chemin) return false;
+    c.dossiers.push_back(i);
+    c.chemins.push_back(*chemin);
+    return true;
+  }
+  if (m.size() == 3 && m[0] == "c") {
+    Entree e;
+    const auto nom = DeHex(m[2]);
+    if (!Nombre(m[1], e.dossier) || e.dossier >= c.dossiers.size() || !nom) return false;
+    e.nom = *nom;
+    c.entrees.push_back(e);
+    return true;
+  }
+  std::size_t k = 0;
+  if (m.size() != 6 || m[0] != "p" || !Nombre(m[1], k) || k >= c.entrees.size()) return false;
+  Entree& e = c.entrees[k];
+  e.prevu = true;
+  return Nombre(m[2], e.nouveau.dev) && Nombre(m[3], e.nouveau.ino) && Nombre(m[4], e.ancien.dev) &&
+         Nombre(m[5], e.ancien.ino);
+}
+
+// A journal cut by a crash ends in a partial line, which is left out: lines are written
+// in order, so a missing p line only means its placement had not begun.
+bool Analyser(std::string_view texte, Contenu& c) {
+  const std::size_t fin = texte.rfind('\n');
+  if (fin == std::string_view::npos) return false;
+  texte = texte.substr(0, fin + 1);
+  bool entete = true;
+  while (!texte.empty()) {
+    const std::size_t n = texte.find('\n');
+    const std::string_view ligne = texte.substr(0, n);
+    texte.remove_prefix(n + 1);
+    if (entete) {
+      if (ligne != kEntete) return false;
+      entete = false;
+    } else if (!LireLigne(Mots(ligne), c)) {
+      return false;
+    }
+  }
+  return !entete;
+}
+
+// The id of a journal's name, or nothing when the name is not a journal's.
+std::optional<std::string> IdDuJournal(std::string_view nom) {
+  const std::size_t p = kPrefixeTemporaire.size();
+  if (nom.size() != p + kLongueurId + kSuffixe.size() || !nom.starts_with(kPrefixeTemporaire) ||
+      !nom.ends_with(kSuffixe))
+    return std::nullopt;
+  const std::string_view id = nom.substr(p, kLongueurId);
+  if (id.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+  return std::string(id);
+}
+
+// The journal open and locked when it is a regular file of this user that no live run
+// holds; an empty descriptor otherwise.
+Descripteur OuvrirAbandonne(int dossier, const std::string& nom) {
+  Descripteur fd(::openat(dossier, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      static_cast<std::size_t>(st.st_size) > kTailleMax ||
+      IdentiteDe(dossier, nom) != IdentiteDe(st) || ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
+    return Descripteur(-1);
+  return fd;
+}
+
+// Removes `nom` when it is one of the entry's two files; without a p line, when it is a
+// regular file of this user (the name is the journal's own, which no one else can guess).
+void Retirer(int d, const std::string& nom, const Entree& e) {
+  struct stat st {};
+  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  const Identite i = IdentiteDe(st);
+  const bool notre = e.nouveau.Existe() ? i == e.nouveau || (e.ancien.Existe() && i == e.ancien)
+                                        : S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  if (notre) ::unlinkat(d, nom.c_str(), 0);
+}
+
+// The replaced file back at its target, when the target holds the new file or nothing.
+void Defaire(int d, const Entree& e, const std::string& temp, const std::string& cote) {
+  if (!e.prevu) return;
+  const Identite cible = IdentiteDe(d, e.nom);
+  if (cible.Existe() && cible != e.nouveau) return;  // never placed, or replaced since
+  if (!e.ancien.Existe()) {
+    if (cible.Existe()) ::unlinkat(d, e.nom.c_str(), 0);
+    return;
+  }
+  for (const std::string* n : {&temp, &cote}) {
+    if (IdentiteDe(d, *n) == e.ancien) {
+      ::renameat(d, n->c_str(), d, e.nom.c_str());
+      return;
+    }
+  }
+}
+
+bool ToutPlace(const std::vector<Entree>& entrees, const std::vector<int>& dossiers) {
+  for (const Entree& e : entrees) {
+    if (!e.prevu || IdentiteDe(dossiers[e.dossier], e.nom) != e.nouveau) return false;
+  }
+  return true;
+}
+
+// The other folders of an abandoned lot, open and locked; nothing when one of them is
+// out of reach or busy: a later run will finish the lot.
+std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
+  std::vector<Descripteur> autres;
+  for (std::size_t i = 1; i < c.dossiers.size(); ++i) {
+    Descripteur fd(::open(c.chemins[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.Fd(), &st) != 0 || IdentiteDe(st) != c.dossiers[i] ||
+        ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
+      return std::nullopt;
+    autres.push_back(std::move(fd));
+  }
+  return autres;
+}
+
+void ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
+                      const std::string& id) {
+  const Descripteur fd = OuvrirAbandonne(dossier, nom);
+  if (!fd) return;
+  std::string texte(kTailleMax, '\0');
+  std::uint64_t lu = 0;
+  if (!LireTout(fd.Fd(), reinterpret_cast<std::uint8_t*>(texte.data()), texte.size(), lu)) return;
+  texte.resize(lu);
+  Contenu c;
+  const bool valide = Analyser(texte, c);
+  if (texte.empty() || (valide && c.entrees.empty())) {
+    // Created, then killed before it named anything.
+    ::unlinkat(dossier, nom.c_str(), 0);
+    return;
+  }
+  if (!valide || c.dossiers.empty() || c.dossiers[0] != ici) return;
+  const auto autres = AutresDossiers(c);
+  if (!autres) return;
+  std::vector<int> fds{dossier};
+  for (const Descripteur& a : *autres) fds.push_back(a.Fd());
+  Conclure(id, c.entrees, fds, ToutPlace(c.entrees, fds));
+  for (const int f : fds) SynchroniserDossier(f);
+  ::unlinkat(dossier, nom.c_str(), 0);
+}
+
+}  // namespace
+
+Identite IdentiteDe(const struct stat& st) {
+  return {st.st_dev, st.st_ino};
+}
+
+Identite IdentiteDe(int dossier, const std::string& nom) {
+  struct stat st {};
+  if (::fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return IdentiteDe(st);
+}
+
+std::string NomJournal(const std::string& id) {
+  return std::string(kPrefixeTemporaire) + id + std::string(kSuffixe);
+}
+
+std::string NomTemporaire(const std::string& id, std::size_t k) {
+  return std::string(kPrefixeTemporaire) + id + "~" + std::to_string(k);
+}
+
+std::string NomMisDeCote(const std::string& id, std::size_t k) {
+  return NomTemporaire(id, k) + "~ancien";
+}
+
+std::string LigneEntete() {
+  return std::string(kEntete) + '\n';
+}
+
+std::string LigneDossier(const Identite& dossier, const std::string& chemin) {
+  return "d " + std::to_string(dossier.dev) + ' ' + std::to_string(dossier.ino) + ' ' +
+         EnHex(chemin) + '\n';
+}
+
+std::string LigneCible(const Entree& e) {
+  return "c " + std::to_string(e.dossier) + ' ' + EnHex(e.nom) + '\n';
+}
+
+std::string LignePrevue(std::size_t k, const Entree& e) {
+  return "p " + std::to_string(k) + ' ' + std::to_string(e.nouveau.dev) + ' ' +
+         std::to_string(e.nouveau.ino) + ' ' + std::to_string(e.ancien.dev) + ' ' +
+         std::to_string(e.ancien.ino) + '\n';
+}
+
+void Conclure(const std::string& id, const std::vector<Entree>& entrees,
+              const std::vector<int>& dossiers, bool enAvant) {
+  for (std::size_t k = entrees.size(); k-- > 0;) {
+    const Entree& e = entrees[k];
+    const int d = dossiers[e.dossier];
+    const std::string temp = NomTemporaire(id, k), cote = NomMisDeCote(id, k);
+    if (!enAvant) Defaire(d, e, temp, cote);
+    Retirer(d, temp, e);
+    Retirer(d, cote, e);
+  }
+}
+
+void Reprendre(int fd, const Identite& dossier) {
+  const int copie = ::dup(fd);
+  if (copie < 0) return;
+  DIR* dir = ::fdopendir(copie);
+  if (!dir) {
+    ::close(copie);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> journaux;
+  while (const dirent* e = ::readdir(dir)) {
+    if (auto id = IdDuJournal(e->d_name)) journaux.emplace_back(e->d_name, std::move(*id));
+  }
+  ::closedir(dir);
+  for (const auto& [nom, id] : journaux) ReprendreJournal(fd, dossier, nom, id);
+}
+
+int Verrouiller(int fd) {
+  using namespace std::chrono;
+  const auto debut = steady_clock::now();
+  bool dit = false;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (Interruption() != 0) return EINTR;
+    const auto ecoule = steady_clock::now() - debut;
+    if (ecoule >= seconds(kAttenteMaxSecondes)) return ETIMEDOUT;
+    if (!dit && ecoule >= seconds(1)) {
+      const std::string message = std::string(program_invocation_short_name) +
+                                  " : attente du dossier " + Echapper(CheminDe(fd, "?")) +
+                                  ", qu'un autre programme tient verrouillé\n";
+      std::fputs(message.c_str(), stderr);
+      std::fflush(stderr);
+      dit = true;
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+std::string CheminDe(int fd, const std::string& defaut) {
+  char chemin[4096];
+  const std::string lien = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(lien.c_str(), chemin, sizeof chemin);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof chemin || chemin[0] != '/') return defaut;
+  return std::string(chemin, static_cast<std::size_t>(n));
+}
+
+bool SynchroniserDossier(int fd) {
+  if (::fsync(fd) == 0) return true;
+  return errno == EINVAL || errno == EROFS;
+}
+
+}  // namespace eprom::journal
