@@ -2,11 +2,11 @@
 
 #include <signal.h>
 
-#include <initializer_list>
-
 #include "interruption.h"
 
 namespace {
+constexpr int kNotes[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void Noter(int sig) {
   eprom::NoterInterruption(sig);
 }
@@ -17,14 +17,15 @@ void NoterLesSignaux() {
   action.sa_handler = Noter;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(sig, &action, nullptr);
+  for (const int sig : kNotes) ::sigaction(sig, &action, nullptr);
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int FinirSurSignal(int code) {
+  // From here a signal ends the program as usual, also while it exits.
+  for (const int sig : kNotes) ::signal(sig, SIG_DFL);
   const int sig = eprom::Interruption();
   if (sig == 0) return code;
-  ::signal(sig, SIG_DFL);
   sigset_t s;
   sigemptyset(&s);
   sigaddset(&s, sig);

@@ -187,29 +187,40 @@ std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
   return autres;
 }
 
-void ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
+// True when the journal was finished or undone, and removed; false when it is not ours,
+// or is left for a later run.
+bool ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
                       const std::string& id) {
   const Descripteur fd = OuvrirAbandonne(dossier, nom);
-  if (!fd) return;
+  if (!fd) return false;
   std::string texte(kTailleMax, '\0');
   std::uint64_t lu = 0;
-  if (!LireTout(fd.Fd(), reinterpret_cast<std::uint8_t*>(texte.data()), texte.size(), lu)) return;
+  if (!LireTout(fd.Fd(), reinterpret_cast<std::uint8_t*>(texte.data()), texte.size(), lu))
+    return false;
   texte.resize(lu);
   Contenu c;
   const bool valide = Analyser(texte, c);
-  if (texte.empty() || (valide && c.entrees.empty())) {
-    // Created, then killed before it named anything.
-    ::unlinkat(dossier, nom.c_str(), 0);
-    return;
+  // Created, then killed before it named anything: nothing to finish.
+  if (!texte.empty() && !(valide && c.entrees.empty())) {
+    if (!valide || c.dossiers.empty() || c.dossiers[0] != ici) return false;
+    const auto autres = AutresDossiers(c);
+    if (!autres) return false;
+    std::vector<int> fds{dossier};
+    for (const Descripteur& a : *autres) fds.push_back(a.Fd());
+    Conclure(id, c.entrees, fds, ToutPlace(c.entrees, fds));
+    for (const int f : fds) SynchroniserDossier(f);
   }
-  if (!valide || c.dossiers.empty() || c.dossiers[0] != ici) return;
-  const auto autres = AutresDossiers(c);
-  if (!autres) return;
-  std::vector<int> fds{dossier};
-  for (const Descripteur& a : *autres) fds.push_back(a.Fd());
-  Conclure(id, c.entrees, fds, ToutPlace(c.entrees, fds));
-  for (const int f : fds) SynchroniserDossier(f);
   ::unlinkat(dossier, nom.c_str(), 0);
+  return true;
+}
+
+// Files under a finished journal's own names that it does not list: a power cut took the
+// lines that named them, not the files.
+void RetirerRestes(int dossier, const std::string& id, const std::vector<std::string>& noms) {
+  const std::string debut = std::string(kPrefixeTemporaire) + id + "~";
+  for (const std::string& n : noms) {
+    if (n.starts_with(debut)) Retirer(dossier, n, Entree{});
+  }
 }
 
 }  // namespace
@@ -275,12 +286,15 @@ void Reprendre(int fd, const Identite& dossier) {
     ::close(copie);
     return;
   }
-  std::vector<std::pair<std::string, std::string>> journaux;
+  std::vector<std::string> noms;
   while (const dirent* e = ::readdir(dir)) {
-    if (auto id = IdDuJournal(e->d_name)) journaux.emplace_back(e->d_name, std::move(*id));
+    if (std::string_view(e->d_name).starts_with(kPrefixeTemporaire)) noms.emplace_back(e->d_name);
   }
   ::closedir(dir);
-  for (const auto& [nom, id] : journaux) ReprendreJournal(fd, dossier, nom, id);
+  for (const std::string& nom : noms) {
+    const auto id = IdDuJournal(nom);
+    if (id && ReprendreJournal(fd, dossier, nom, *id)) RetirerRestes(fd, *id, noms);
+  }
 }
 
 int Verrouiller(int fd) {

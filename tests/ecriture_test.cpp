@@ -146,13 +146,14 @@ class Abandon {
     std::filesystem::rename(d_ / entrees_[k].nom, d_ / eprom::journal::NomMisDeCote(kId, k));
   }
   void Renommer(std::size_t k) { std::filesystem::rename(d_ / Temp(k), d_ / entrees_[k].nom); }
-  // The journal as the run left it; `prevues`: how many p lines it had written.
-  void Journal(std::size_t prevues) {
+  // The journal as the run left it; `prevues`: how many p lines it had written, and
+  // without its c lines when a power cut took them.
+  void Journal(std::size_t prevues, bool cibles = true) {
     struct stat st {};
     ASSERT_EQ(::stat(d_.c_str(), &st), 0);
     std::string texte = eprom::journal::LigneEntete() +
                         eprom::journal::LigneDossier(eprom::journal::IdentiteDe(st), d_.string());
-    for (const auto& e : entrees_) texte += eprom::journal::LigneCible(e);
+    for (const auto& e : entrees_) texte += cibles ? eprom::journal::LigneCible(e) : "";
     for (std::size_t k = 0; k < prevues; ++k) texte += eprom::journal::LignePrevue(k, entrees_[k]);
     essai::Ecrire(d_ / eprom::journal::NomJournal(kId), Texte(texte));
   }
@@ -179,6 +180,8 @@ TEST(Lot, RunMortRepris) {
        "ancien wav"},
       {"tué avant d'écrire ses lignes p", [](Abandon& a) { a.Journal(0); }, "ancien bin",
        "ancien wav"},
+      {"coupure : ses lignes c perdues, ses temporaires sur disque",
+       [](Abandon& a) { a.Journal(0, false); }, "ancien bin", "ancien wav"},
       {"BIN échangé, WAV pas encore",
        [](Abandon& a) {
          a.Journal(2);
