@@ -1,8 +1,13 @@
 // The main window, driven through its real widgets, dialog and boxes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -269,6 +274,32 @@ class TestFenetre : public EssaiFenetre {
     QVERIFY(QDir(dossier.path()).entryList({".wav2eprom~*"}, QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!f->STpos->isVisible());
     QVERIFY(wav.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  }
+
+  // Another program holds the folder's lock: the run gives up after its bound with the
+  // E6 box, and every file stays as it was.
+  void verrouTenuDonneE6() {
+    const QString source = Copier("accueil.wav");
+    Ouvrir(source);
+    ConvertirSansBoite();
+    QFile bin(dossier.filePath("EPROM.BIN"));
+    QVERIFY(bin.open(QIODevice::ReadOnly));
+    const QByteArray ancien = bin.readAll();
+    bin.close();
+    // A lock of its own open description, as another process's would be.
+    const int verrou = ::open(QFile::encodeName(dossier.path()).constData(), O_RDONLY);
+    QVERIFY(verrou >= 0 && ::flock(verrou, LOCK_EX) == 0);
+    f->CBtypemem->setCurrentIndex(0);
+    QElapsedTimer montre;
+    montre.start();
+    const BoiteVue vue = Convertir();
+    ::close(verrou);
+    QVERIFY(vue.vue);
+    QVERIFY(montre.elapsed() >= 30000);
+    QCOMPARE(vue.texte, QStringLiteral("Impossible d'enregistrer le fichier BIN ou WAV !"));
+    QVERIFY(bin.open(QIODevice::ReadOnly));
+    QCOMPARE(bin.readAll(), ancien);
+    QVERIFY(QDir(dossier.path()).entryList({".wav2eprom~*"}, QDir::Files | QDir::Hidden).isEmpty());
   }
 
   void annulerNeChangeRien() {
