@@ -362,6 +362,16 @@ bool Lot::Verrouiller(const Dossier& d) {
   return e == 0;
 }
 
+bool Lot::SynchroniserDossiers() {
+  for (const auto& d : dossiers_) {
+    if (!journal::SynchroniserDossier(d.fd)) {
+      Echouer(d.chemin, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Under the lock: what target `k` replaces, whose attributes pass to the new file, which
 // is then synced.
 bool Lot::Relever(std::size_t k) {
@@ -400,13 +410,7 @@ bool Lot::Preparer() {
     Echouer(dossiers_[0].chemin, errno);
     return false;
   }
-  for (const auto& d : dossiers_) {
-    if (!journal::SynchroniserDossier(d.fd)) {
-      Echouer(d.chemin, errno);
-      return false;
-    }
-  }
-  return true;
+  return SynchroniserDossiers();
 }
 
 // Every temporary at its target; then each target must still hold its own file, which
@@ -426,13 +430,7 @@ bool Lot::PlacerTout() {
       return false;
     }
   }
-  for (const auto& d : dossiers_) {
-    if (!journal::SynchroniserDossier(d.fd)) {
-      Echouer(d.chemin, errno);
-      return false;
-    }
-  }
-  return true;
+  return SynchroniserDossiers();
 }
 
 void Lot::Conclure(bool enAvant) {

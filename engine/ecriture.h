@@ -90,6 +90,7 @@ class Lot {
   bool Relever(std::size_t k);
   bool Preparer();
   bool PlacerTout();
+  bool SynchroniserDossiers();
   void Conclure(bool enAvant);
   std::vector<int> Descripteurs() const;
 
