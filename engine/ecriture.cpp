@@ -380,6 +380,11 @@ bool Lot::Relever(std::size_t k) {
   const int d = dossiers_[e.dossier].fd;
   struct stat st {};
   if (::fstatat(d, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Made a folder or a device since it was opened: it is not ours to replace.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      Echouer(s.chemin_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+      return false;
+    }
     e.ancien = IdentiteDe(st);
     if (S_ISREG(st.st_mode)) ReprendreAttributs(d, e.nom, st, s.fd_);
   }

@@ -102,6 +102,21 @@ TEST(Lot, CiblesRefusees) {
   EXPECT_EQ(essai::Lire("lecture"), Texte("x"));
 }
 
+// A target that became a folder between its opening and the placing stays a folder.
+TEST(Lot, CibleDevenueDossierRefusee) {
+  DossierTemp d;
+  essai::Ecrire(d / "EPROM.BIN", Texte("ancien"));
+  eprom::Lot lot;
+  eprom::Sortie* s = lot.Ouvrir((d / "EPROM.BIN").string());
+  ASSERT_TRUE(s && s->Ecrire(std::string_view("nouveau")));
+  std::filesystem::remove(d / "EPROM.BIN");
+  std::filesystem::create_directory(d / "EPROM.BIN");
+  EXPECT_FALSE(lot.Valider());
+  EXPECT_EQ(lot.Erreur().rfind((d / "EPROM.BIN").string() + " : ", 0), 0u) << lot.Erreur();
+  EXPECT_TRUE(std::filesystem::is_directory(d / "EPROM.BIN"));
+  EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"EPROM.BIN"}));
+}
+
 // A symbolic link at a target is replaced; what it points to is never written.
 TEST(Lot, LienRemplaceJamaisSuivi) {
   DossierTemp d;
