@@ -18,7 +18,6 @@
 #include <filesystem>
 
 #include "interruption.h"
-#include "texte.h"
 
 namespace eprom {
 
