@@ -72,7 +72,6 @@ int Convertir(const OptionsConversion& o) {
   if (o.Apercu) {
     if (const auto conflit = ConflitApercu(o)) return ErreurUsage(*conflit);
   }
-  if (o.Apercu) eprom::Reprendre(DossierDe(*o.Apercu));
   eprom::FenetreMemoire f;
   f.SortieRapport = stdout;
   f.SortieBoites = stderr;

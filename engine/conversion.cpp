@@ -102,13 +102,15 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
 }
 
 std::uint32_t ConvertirWav(Fenetre& f) {
-  // The image's folder is put right first, even if the source is then refused.
-  Reprendre(".");
   Run run;
   // The memory chosen when the click came, whatever the window does meanwhile.
   const std::uint32_t TailleMem = f.Selection().TailleMem;
   std::optional<Bloc> tampon;
-  if (!FaconnerWav(f, run, tampon)) return run.Erreurs;
+  if (!FaconnerWav(f, run, tampon)) {
+    // No lot will come to the image's folder: what a dead run left there is put right now.
+    Reprendre(".");
+    return run.Erreurs;
+  }
   if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f)) return run.Erreurs;
   f.OuvrirEcoute();
   return run.Erreurs;

@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "interruption.h"
+#include "lecture.h"
 
 namespace eprom {
 
@@ -68,6 +70,93 @@ bool Placer(int d, const journal::Entree& e, const std::string& temp, const std:
   }
   if (::renameat2(d, temp.c_str(), d, e.nom.c_str(), RENAME_NOREPLACE) == 0) return true;
   return SansEchange(errno) && ::renameat(d, temp.c_str(), d, e.nom.c_str()) == 0;
+}
+
+// --- Finishing or undoing a lot, by the identities its journal gives ---
+
+using journal::Entree;
+
+// Removes `nom` when it is one of the entry's two files; without a p line, when it is a
+// regular file of this user (the name is the journal's own, which no one else can guess).
+void Retirer(int d, const std::string& nom, const Entree& e) {
+  struct stat st {};
+  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  const Identite i = IdentiteDe(st);
+  const bool notre = e.nouveau.Existe() ? i == e.nouveau || (e.ancien.Existe() && i == e.ancien)
+                                        : S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  if (notre) ::unlinkat(d, nom.c_str(), 0);
+}
+
+// The replaced file back at its target, when the target holds the new file or nothing.
+void Defaire(int d, const Entree& e, const std::string& temp, const std::string& cote) {
+  if (!e.prevu) return;
+  const Identite cible = IdentiteDe(d, e.nom);
+  if (cible.Existe() && cible != e.nouveau) return;  // never placed, or replaced since
+  if (!e.ancien.Existe()) {
+    if (cible.Existe()) ::unlinkat(d, e.nom.c_str(), 0);
+    return;
+  }
+  for (const std::string* n : {&temp, &cote}) {
+    if (IdentiteDe(d, *n) == e.ancien) {
+      ::renameat(d, n->c_str(), d, e.nom.c_str());
+      return;
+    }
+  }
+}
+
+// Every entry rolled forward (`enAvant`: the replaced files removed) or back (the
+// replaced files returned, the new ones removed). `dossiers` holds the folders'
+// descriptors by rank.
+void ConclureLot(const std::string& id, const std::vector<Entree>& entrees,
+                 const std::vector<int>& dossiers, bool enAvant) {
+  for (std::size_t k = entrees.size(); k-- > 0;) {
+    const Entree& e = entrees[k];
+    const int d = dossiers[e.dossier];
+    const std::string temp = journal::NomTemporaire(id, k), cote = journal::NomMisDeCote(id, k);
+    if (!enAvant) Defaire(d, e, temp, cote);
+    Retirer(d, temp, e);
+    Retirer(d, cote, e);
+  }
+}
+
+// True when the journal was finished or undone, and removed; false when it is not ours,
+// or is left for a later run.
+bool ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
+                      const std::string& id) {
+  const Descripteur fd = journal::OuvrirAbandonne(dossier, nom);
+  if (!fd) return false;
+  const std::optional<journal::Contenu> c = journal::Lire(fd.Fd());
+  if (!c) return false;
+  if (!c->entrees.empty()) {
+    if (c->dossiers.empty() || c->dossiers[0] != ici) return false;
+    const auto autres = journal::AutresDossiers(*c);
+    if (!autres) return false;
+    std::vector<int> fds{dossier};
+    for (const Descripteur& a : *autres) fds.push_back(a.Fd());
+    ConclureLot(id, c->entrees, fds, journal::ToutPlace(c->entrees, fds));
+    for (const int f : fds) journal::SynchroniserDossier(f);
+  }
+  ::unlinkat(dossier, nom.c_str(), 0);
+  return true;
+}
+
+// Files under a finished journal's own names that it does not list: a power cut took the
+// lines that named them, not the files.
+void RetirerRestes(int dossier, const std::string& id, const std::vector<std::string>& noms) {
+  const std::string debut = std::string(kPrefixeTemporaire) + id + "~";
+  for (const std::string& n : noms) {
+    if (n.starts_with(debut)) Retirer(dossier, n, Entree{});
+  }
+}
+
+// Finishes or undoes every abandoned journal of this user in the folder `fd`, whose lock
+// the caller holds: forward when every target holds its new file, back otherwise.
+void ReprendreDossier(int fd, const Identite& dossier) {
+  const std::vector<std::string> noms = journal::NomsALEcrivain(fd);
+  for (const std::string& nom : noms) {
+    const auto id = journal::IdDuJournal(nom);
+    if (id && ReprendreJournal(fd, dossier, nom, *id)) RetirerRestes(fd, *id, noms);
+  }
 }
 
 // Extended attributes and ACLs alike; libattr's list of what never to copy still holds.
@@ -242,7 +331,7 @@ bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
 // A folder enters the lot: the lots that died there are finished or undone first.
 bool Lot::Joindre(Dossier& d, const std::string& chemin) {
   if (!Verrouiller(d)) return false;
-  journal::Reprendre(d.fd, d.id);
+  ReprendreDossier(d.fd, d.id);
   const bool ok = journal_ >= 0
                       ? Noter(journal::LigneDossier(d.id, journal::CheminDe(d.fd, d.chemin)))
                       : CreerJournal(d, chemin);
@@ -440,7 +529,7 @@ bool Lot::PlacerTout() {
 void Lot::Conclure(bool enAvant) {
   conclu_ = true;
   if (journal_ < 0) return;
-  journal::Conclure(id_, entrees_, Descripteurs(), enAvant);
+  ConclureLot(id_, entrees_, Descripteurs(), enAvant);
   if (!enAvant && std::any_of(entrees_.begin(), entrees_.end(), [](auto& e) { return e.prevu; }))
     for (const auto& d : dossiers_) journal::SynchroniserDossier(d.fd);
   // Unlinked before its lock goes with the descriptor: no one finds it unheld.
@@ -478,7 +567,7 @@ void Reprendre(const std::string& dossier) {
   struct stat st {};
   if (fd < 0) return;
   if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-    journal::Reprendre(fd, IdentiteDe(st));
+    ReprendreDossier(fd, IdentiteDe(st));
   ::close(fd);
 }
 

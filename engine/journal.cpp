@@ -62,12 +62,6 @@ bool Nombre(std::string_view mot, T& valeur) {
   return r.ec == std::errc() && r.ptr == mot.data() + mot.size();
 }
 
-struct Contenu {
-  std::vector<Identite> dossiers;
-  std::vector<std::string> chemins;
-  std::vector<Entree> entrees;
-};
-
 bool LireLigne(const std::vector<std::string_view>& m, Contenu& c) {
   if (m.size() == 4 && m[0] == "d") {
     Identite i;
@@ -114,115 +108,6 @@ bool Analyser(std::string_view texte, Contenu& c) {
   return !entete;
 }
 
-// The id of a journal's name, or nothing when the name is not a journal's.
-std::optional<std::string> IdDuJournal(std::string_view nom) {
-  const std::size_t p = kPrefixeTemporaire.size();
-  if (nom.size() != p + kLongueurId + kSuffixe.size() || !nom.starts_with(kPrefixeTemporaire) ||
-      !nom.ends_with(kSuffixe))
-    return std::nullopt;
-  const std::string_view id = nom.substr(p, kLongueurId);
-  if (id.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-  return std::string(id);
-}
-
-// The journal open and locked when it is a regular file of this user that no live run
-// holds; an empty descriptor otherwise.
-Descripteur OuvrirAbandonne(int dossier, const std::string& nom) {
-  Descripteur fd(::openat(dossier, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      static_cast<std::size_t>(st.st_size) > kTailleMax ||
-      IdentiteDe(dossier, nom) != IdentiteDe(st) || ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
-    return Descripteur(-1);
-  return fd;
-}
-
-// Removes `nom` when it is one of the entry's two files; without a p line, when it is a
-// regular file of this user (the name is the journal's own, which no one else can guess).
-void Retirer(int d, const std::string& nom, const Entree& e) {
-  struct stat st {};
-  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  const Identite i = IdentiteDe(st);
-  const bool notre = e.nouveau.Existe() ? i == e.nouveau || (e.ancien.Existe() && i == e.ancien)
-                                        : S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-  if (notre) ::unlinkat(d, nom.c_str(), 0);
-}
-
-// The replaced file back at its target, when the target holds the new file or nothing.
-void Defaire(int d, const Entree& e, const std::string& temp, const std::string& cote) {
-  if (!e.prevu) return;
-  const Identite cible = IdentiteDe(d, e.nom);
-  if (cible.Existe() && cible != e.nouveau) return;  // never placed, or replaced since
-  if (!e.ancien.Existe()) {
-    if (cible.Existe()) ::unlinkat(d, e.nom.c_str(), 0);
-    return;
-  }
-  for (const std::string* n : {&temp, &cote}) {
-    if (IdentiteDe(d, *n) == e.ancien) {
-      ::renameat(d, n->c_str(), d, e.nom.c_str());
-      return;
-    }
-  }
-}
-
-bool ToutPlace(const std::vector<Entree>& entrees, const std::vector<int>& dossiers) {
-  for (const Entree& e : entrees) {
-    if (!e.prevu || IdentiteDe(dossiers[e.dossier], e.nom) != e.nouveau) return false;
-  }
-  return true;
-}
-
-// The other folders of an abandoned lot, open and locked; nothing when one of them is
-// out of reach or busy: a later run will finish the lot.
-std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
-  std::vector<Descripteur> autres;
-  for (std::size_t i = 1; i < c.dossiers.size(); ++i) {
-    Descripteur fd(::open(c.chemins[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.Fd(), &st) != 0 || IdentiteDe(st) != c.dossiers[i] ||
-        ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
-      return std::nullopt;
-    autres.push_back(std::move(fd));
-  }
-  return autres;
-}
-
-// True when the journal was finished or undone, and removed; false when it is not ours,
-// or is left for a later run.
-bool ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
-                      const std::string& id) {
-  const Descripteur fd = OuvrirAbandonne(dossier, nom);
-  if (!fd) return false;
-  std::string texte(kTailleMax, '\0');
-  std::uint64_t lu = 0;
-  if (!LireTout(fd.Fd(), reinterpret_cast<std::uint8_t*>(texte.data()), texte.size(), lu))
-    return false;
-  texte.resize(lu);
-  Contenu c;
-  const bool valide = Analyser(texte, c);
-  // Created, then killed before it named anything: nothing to finish.
-  if (!texte.empty() && !(valide && c.entrees.empty())) {
-    if (!valide || c.dossiers.empty() || c.dossiers[0] != ici) return false;
-    const auto autres = AutresDossiers(c);
-    if (!autres) return false;
-    std::vector<int> fds{dossier};
-    for (const Descripteur& a : *autres) fds.push_back(a.Fd());
-    Conclure(id, c.entrees, fds, ToutPlace(c.entrees, fds));
-    for (const int f : fds) SynchroniserDossier(f);
-  }
-  ::unlinkat(dossier, nom.c_str(), 0);
-  return true;
-}
-
-// Files under a finished journal's own names that it does not list: a power cut took the
-// lines that named them, not the files.
-void RetirerRestes(int dossier, const std::string& id, const std::vector<std::string>& noms) {
-  const std::string debut = std::string(kPrefixeTemporaire) + id + "~";
-  for (const std::string& n : noms) {
-    if (n.starts_with(debut)) Retirer(dossier, n, Entree{});
-  }
-}
-
 }  // namespace
 
 Identite IdentiteDe(const struct stat& st) {
@@ -266,35 +151,73 @@ std::string LignePrevue(std::size_t k, const Entree& e) {
          std::to_string(e.ancien.ino) + '\n';
 }
 
-void Conclure(const std::string& id, const std::vector<Entree>& entrees,
-              const std::vector<int>& dossiers, bool enAvant) {
-  for (std::size_t k = entrees.size(); k-- > 0;) {
-    const Entree& e = entrees[k];
-    const int d = dossiers[e.dossier];
-    const std::string temp = NomTemporaire(id, k), cote = NomMisDeCote(id, k);
-    if (!enAvant) Defaire(d, e, temp, cote);
-    Retirer(d, temp, e);
-    Retirer(d, cote, e);
-  }
+std::optional<std::string> IdDuJournal(std::string_view nom) {
+  const std::size_t p = kPrefixeTemporaire.size();
+  if (nom.size() != p + kLongueurId + kSuffixe.size() || !nom.starts_with(kPrefixeTemporaire) ||
+      !nom.ends_with(kSuffixe))
+    return std::nullopt;
+  const std::string_view id = nom.substr(p, kLongueurId);
+  if (id.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+  return std::string(id);
 }
 
-void Reprendre(int fd, const Identite& dossier) {
+std::vector<std::string> NomsALEcrivain(int fd) {
+  std::vector<std::string> noms;
   const int copie = ::dup(fd);
-  if (copie < 0) return;
+  if (copie < 0) return noms;
   DIR* dir = ::fdopendir(copie);
   if (!dir) {
     ::close(copie);
-    return;
+    return noms;
   }
-  std::vector<std::string> noms;
   while (const dirent* e = ::readdir(dir)) {
     if (std::string_view(e->d_name).starts_with(kPrefixeTemporaire)) noms.emplace_back(e->d_name);
   }
   ::closedir(dir);
-  for (const std::string& nom : noms) {
-    const auto id = IdDuJournal(nom);
-    if (id && ReprendreJournal(fd, dossier, nom, *id)) RetirerRestes(fd, *id, noms);
+  return noms;
+}
+
+Descripteur OuvrirAbandonne(int dossier, const std::string& nom) {
+  Descripteur fd(::openat(dossier, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      static_cast<std::size_t>(st.st_size) > kTailleMax ||
+      IdentiteDe(dossier, nom) != IdentiteDe(st) || ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
+    return Descripteur(-1);
+  return fd;
+}
+
+std::optional<Contenu> Lire(int fd) {
+  std::string texte(kTailleMax, '\0');
+  std::uint64_t lu = 0;
+  if (!LireTout(fd, reinterpret_cast<std::uint8_t*>(texte.data()), texte.size(), lu))
+    return std::nullopt;
+  texte.resize(lu);
+  Contenu c;
+  // Created, then killed before its first line: it names nothing.
+  if (texte.empty()) return c;
+  if (!Analyser(texte, c)) return std::nullopt;
+  return c;
+}
+
+bool ToutPlace(const std::vector<Entree>& entrees, const std::vector<int>& dossiers) {
+  for (const Entree& e : entrees) {
+    if (!e.prevu || IdentiteDe(dossiers[e.dossier], e.nom) != e.nouveau) return false;
   }
+  return true;
+}
+
+std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
+  std::vector<Descripteur> autres;
+  for (std::size_t i = 1; i < c.dossiers.size(); ++i) {
+    Descripteur fd(::open(c.chemins[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.Fd(), &st) != 0 || IdentiteDe(st) != c.dossiers[i] ||
+        ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
+      return std::nullopt;
+    autres.push_back(std::move(fd));
+  }
+  return autres;
 }
 
 int Verrouiller(int fd) {

@@ -1,6 +1,7 @@
 // A lot's journal: what a run is about to change, written and synced before it changes
 // anything, so that whoever writes in the folder next can finish or undo the run if it
-// died. Only what a journal of this user lists is ever removed or renamed.
+// died. This file reads and writes journals and takes folder locks; changing names is
+// the writer's alone (ecriture.cpp).
 //
 //   wav2eprom journal 1
 //   d DEV INO HEXPATH           a folder of the lot; the first holds the journal
@@ -14,8 +15,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "lecture.h"
 
 namespace eprom::journal {
 
@@ -48,15 +53,35 @@ std::string LigneDossier(const Identite& dossier, const std::string& chemin);
 std::string LigneCible(const Entree& e);
 std::string LignePrevue(std::size_t k, const Entree& e);
 
-// Every entry rolled forward (`enAvant`: the replaced files removed) or back (the
-// replaced files returned, the new ones removed). `dossiers` holds the folders'
-// descriptors by rank.
-void Conclure(const std::string& id, const std::vector<Entree>& entrees,
-              const std::vector<int>& dossiers, bool enAvant);
+// What a journal says.
+struct Contenu {
+  std::vector<Identite> dossiers;
+  std::vector<std::string> chemins;
+  std::vector<Entree> entrees;
+};
 
-// Finishes or undoes every abandoned journal of this user in the folder `fd`, whose lock
-// the caller holds: forward when every target holds its new file, back otherwise.
-void Reprendre(int fd, const Identite& dossier);
+// The id of a journal's name, or nothing when the name is not a journal's.
+std::optional<std::string> IdDuJournal(std::string_view nom);
+
+// The names in the folder `fd` that begin like the writer's.
+std::vector<std::string> NomsALEcrivain(int fd);
+
+// The journal `nom`, open and locked, when it is a regular file of this user that no live
+// run holds; an empty descriptor otherwise.
+Descripteur OuvrirAbandonne(int dossier, const std::string& nom);
+
+// The content of an open journal; nothing when it is not one the writer wrote. A journal
+// cut by a crash ends in a partial line, which is left out: lines are written in order,
+// so a missing p line only means its placement had not begun.
+std::optional<Contenu> Lire(int fd);
+
+// True when every target holds its new file. `dossiers` holds the folders' descriptors
+// by rank.
+bool ToutPlace(const std::vector<Entree>& entrees, const std::vector<int>& dossiers);
+
+// The other folders of an abandoned lot, open and locked; nothing when one of them is out
+// of reach or busy: a later run will finish the lot.
+std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c);
 
 // Takes the folder's lock, waiting at most 30 s and saying so on stderr after a second.
 // 0, or ETIMEDOUT past the bound, EINTR when an interruption was noted, or the errno.
