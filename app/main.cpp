@@ -13,11 +13,9 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   QuitterSurSignal(app);
   try {
-    TForm1 fenetre;
-    Form1 = &fenetre;
-    fenetre.show();
+    TForm1 Form1;
+    Form1.show();
     app.exec();
-    Form1 = nullptr;
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QStringLiteral("wav2eprom"), QString::fromUtf8(e.what()));
   }

@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
       .write(o.data(), static_cast<std::streamsize>(o.size()));
 
   TForm1 f;
-  Form1 = &f;
   f.show();
   if (!QTest::qWaitForWindowExposed(&f)) return 1;
   f.CBtypemem->setCurrentIndex(7);
@@ -84,6 +83,5 @@ int main(int argc, char** argv) {
       *std::max_element(conversions.begin(), conversions.end()), conversions.size());
   for (const char* nom : {"source.wav", "EPROM.BIN", "EPROM.WAV"}) std::remove(nom);
   if (::chdir("/") == 0) ::rmdir(dossier);
-  Form1 = nullptr;
   return 0;
 }

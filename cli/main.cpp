@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler.h"
 #include "convertir.h"
 #include "descripteurs.h"
+#include "extraire.h"
 #include "options.h"
 #include "preparer.h"
-#include "puces.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "verifier.h"
 #include "version.h"
 
 namespace {

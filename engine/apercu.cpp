@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace eprom {
 
@@ -51,43 +50,18 @@ void DessinerApercu(const Apercu& a, SurfaceApercu& surface) {
 
 void GrilleApercu::Remplir() {
   if (!pixels_) pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(kPixels);
-  // Doubling block copies: a handful of memcpy calls rather than a loop over 66,306 pixels.
-  pixels_[0] = Paquet(kNavy);
-  for (std::size_t n = 1; n < kPixels;) {
-    const std::size_t k = std::min(n, kPixels - n);
-    std::memcpy(pixels_.get() + n, pixels_.get(), k * sizeof pixels_[0]);
-    n += k;
-  }
+  std::fill_n(pixels_.get(), kPixels, Paquet(kNavy));
 }
 
 void GrilleApercu::TracerVers(int x, int y) {
   if (!pixels_) Remplir();
-  if (x == x_) {
-    // Vertical lines (every bar) are clipped as a range rather than pixel by pixel.
-    const int pas = y > y_ ? 1 : -1;
-    int de = y_, a = y - pas;  // end point left out
-    if (y != y_ && x >= 0 && x < kLargeurImage) {
-      int lo = std::max(std::min(de, a), 0), hi = std::min(std::max(de, a), kHauteurImage - 1);
-      for (int yy = lo; yy <= hi; ++yy) pixels_[yy * kLargeurImage + x] = trait_;
-    }
-  } else {
-    // Bresenham, end point left out.
-    int x0 = x_, y0 = y_;
-    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    while (x0 != x || y0 != y) {
-      Poser(x0, y0);
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
-    }
+  // Vertical lines only (every bar), clipped as a range; the end point left out.
+  const int pas = y > y_ ? 1 : -1;
+  const int de = y_, a = y - pas;
+  if (x == x_ && y != y_ && x >= 0 && x < kLargeurImage) {
+    const int lo = std::max(std::min(de, a), 0);
+    const int hi = std::min(std::max(de, a), kHauteurImage - 1);
+    for (int yy = lo; yy <= hi; ++yy) pixels_[yy * kLargeurImage + x] = trait_;
   }
   x_ = x;
   y_ = y;

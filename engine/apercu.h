@@ -33,8 +33,8 @@ void DessinerApercu(const Apercu& apercu, SurfaceApercu& surface);
 // scaling.
 std::uint64_t SommeEcarts(std::span<const std::uint8_t> octets, std::uint8_t centre);
 
-// An in-memory 514 x 129 RGB image, navy until drawn on. Its pixels are allocated
-// on the first drawing.
+// An in-memory 514 x 129 image, navy until drawn on. Its pixels are allocated on the
+// first drawing.
 class GrilleApercu final : public SurfaceApercu {
  public:
   void Remplir() override;
@@ -53,17 +53,15 @@ class GrilleApercu final : public SurfaceApercu {
   }
   // Rows of RGB bytes, top first.
   std::vector<std::uint8_t> Rgb() const;
+  // Rows of 0xFFRRGGBB words, top first (a QImage's Format_RGB32); null while the grid
+  // has never been drawn on, and is all navy.
+  const std::uint32_t* Pixels() const { return pixels_.get(); }
+
+  static constexpr std::uint32_t Paquet(Couleur c) {
+    return 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+  }
 
  private:
-  // 0x00RRGGBB: whole pixels fill and copy as words.
-  static constexpr std::uint32_t Paquet(Couleur c) {
-    return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-  }
-  void Poser(int x, int y) {
-    if (x >= 0 && x < kLargeurImage && y >= 0 && y < kHauteurImage)
-      pixels_[y * kLargeurImage + x] = trait_;
-  }
-
   static constexpr std::size_t kPixels = std::size_t{kLargeurImage} * kHauteurImage;
   std::unique_ptr<std::uint32_t[]> pixels_;
   std::uint32_t trait_ = Paquet(kNavy);

@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "analyse.h"
 #include "apercu.h"
-#include "bloc.h"
 #include "ecriture.h"
 #include "faconnage.h"
 #include "fichiers_eprom.h"
@@ -23,7 +24,8 @@ constexpr const char* kErreurConversion = " Erreur de conversion :";
 
 }  // namespace
 
-bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
+std::unique_ptr<std::uint8_t[]> ChargerAnalyserFaconner(Fenetre& f, Run& run,
+                                                        std::uint32_t TailleMem) {
   const EtatSelection& etat = f.Selection();
 
   if (!etat.FichierValide) {
@@ -33,17 +35,16 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
         "WAV]\r\n\r\nIl doit avoir le format suivant :\r\nWAV, PCM, 8 bits, non signé, non "
         "compressé.",
         kErreurConversion);
-    return false;
+    return nullptr;
   }
   const std::string nom = etat.NomFichierWav;
-  const std::uint32_t TailleMem = etat.TailleMem;
 
   // Anything but a regular file (FIFO, socket, device) cannot be opened as a source.
   const Descripteur fichier = OuvrirOrdinaire(nom);
   if (!fichier) {
     run.Erreurs |= bits::kOuverture;
     f.BoiteMessage("Impossible d'ouvrir le fichier !", kErreurConversion);
-    return false;
+    return nullptr;
   }
 
   const off_t fin = ::lseek(fichier.Fd(), 0, SEEK_END);
@@ -51,13 +52,13 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
   if (fin < 0) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
-    return false;
+    return nullptr;
   }
   // A length that does not fit 32 bits cannot be held in one block.
   if (static_cast<std::uint64_t>(fin) > std::numeric_limits<std::uint32_t>::max()) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
-    return false;
+    return nullptr;
   }
   run.TailleFichier = static_cast<std::uint32_t>(fin);
   if (run.TailleFichier < 1024) {
@@ -66,52 +67,53 @@ bool FaconnerWav(Fenetre& f, Run& run, std::optional<Bloc>& tampon) {
                        Ko(TailleMem) + " ko, elle serait donc\r\npresque vide !",
                    " Conversion abandonnée :");
     EffacerSelection(f);
-    return false;
+    return nullptr;
   }
 
   ::lseek(fichier.Fd(), 0, SEEK_SET);
-  tampon.emplace(run.TailleFichier);
-  if (!*tampon) {
+  std::unique_ptr<std::uint8_t[]> tampon(new (std::nothrow) std::uint8_t[run.TailleFichier]);
+  if (!tampon) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
-    return false;
+    return nullptr;
   }
   std::uint64_t lu = 0;
-  if (!LireTout(fichier.Fd(), tampon->Donnees(), run.TailleFichier, lu) ||
-      lu != run.TailleFichier) {
+  if (!LireTout(fichier.Fd(), tampon.get(), run.TailleFichier, lu) || lu != run.TailleFichier) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
-    return false;
+    return nullptr;
   }
-  run.Tampon = {tampon->Donnees(), run.TailleFichier};
+  run.Tampon = {tampon.get(), run.TailleFichier};
 
   f.FermerEcoute();
   f.EffacerRapport();
   AnalyserWav(run, nom, f);
-  DessinerApercu(CalculerApercu(run.Tampon, run.DebutDonnees, run.NbEchantillons, TailleMem),
-                 f.Apercu());
+  if (SurfaceApercu* surface = f.Apercu())
+    DessinerApercu(CalculerApercu(run.Tampon, run.DebutDonnees, run.NbEchantillons, TailleMem),
+                   *surface);
   if (run.Erreurs != 0) {
     SignalerRefus(f);
-    return false;
+    return nullptr;
   }
 
   if (f.Option(OptionRun::Tronquer)) TronquerDonnees(run, TailleMem, f);
   if (f.Option(OptionRun::VolIn)) EtablirVolume(run, f);
   if (f.Option(OptionRun::VolOut)) DecroitreVolume(run, f);
-  return true;
+  return tampon;
 }
 
-std::uint32_t ConvertirWav(Fenetre& f) {
+std::uint32_t ConvertirWav(Fenetre& f, AjoutsAuLot* ajouts) {
   Run run;
   // The memory chosen when the click came, whatever the window does meanwhile.
   const std::uint32_t TailleMem = f.Selection().TailleMem;
-  std::optional<Bloc> tampon;
-  if (!FaconnerWav(f, run, tampon)) {
+  const std::unique_ptr<std::uint8_t[]> tampon = ChargerAnalyserFaconner(f, run, TailleMem);
+  if (!tampon) {
     // No lot will come to the image's folder: what a dead run left there is put right now.
     Reprendre(".");
     return run.Erreurs;
   }
-  if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f)) return run.Erreurs;
+  if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f, ajouts))
+    return run.Erreurs;
   f.OuvrirEcoute();
   return run.Erreurs;
 }

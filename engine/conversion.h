@@ -2,21 +2,25 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 
-#include "bloc.h"
 #include "fenetre.h"
+#include "fichiers_eprom.h"
 #include "valeurs.h"
 
 namespace eprom {
 
-// The stages of a run before its files: load, analyse, overview, verdict, then the
-// shaping the window's options ask for, against the selection's memory size. True when
-// the run got that far: the shaped samples are then
-// run.Tampon.subspan(run.DebutDonnees, run.NbEchantillons), held in `tampon`.
-bool FaconnerWav(Fenetre& fenetre, Run& run, std::optional<Bloc>& tampon);
+// The stages of a run before its files: loads the selected source whole, analyses it,
+// draws its overview where the window shows one, gives the verdict, then shapes the
+// samples for a memory of TailleMem bytes with the window's options. Gives the block
+// that holds the file, the shaped samples being
+// run.Tampon.subspan(run.DebutDonnees, run.NbEchantillons); none when the run stopped,
+// its Erreurs saying why.
+std::unique_ptr<std::uint8_t[]> ChargerAnalyserFaconner(Fenetre& fenetre, Run& run,
+                                                        std::uint32_t TailleMem);
 
-// Runs the Convert command against a window and gives the run's Erreurs.
-std::uint32_t ConvertirWav(Fenetre& fenetre);
+// Runs the Convert command against a window, with the caller's own files, if any, in
+// the lot of the image; gives the run's Erreurs.
+std::uint32_t ConvertirWav(Fenetre& fenetre, AjoutsAuLot* ajouts = nullptr);
 
 }  // namespace eprom

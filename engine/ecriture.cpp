@@ -223,32 +223,32 @@ Identite IdentiteDuDossier(const std::filesystem::path& p) {
 
 }  // namespace
 
-// --- Sortie ---
+// --- FichierDuLot ---
 
-Sortie::Sortie(Lot& lot, std::size_t rang, std::string chemin)
+FichierDuLot::FichierDuLot(Lot& lot, std::size_t rang, std::string chemin)
     : lot_(lot), rang_(rang), chemin_(std::move(chemin)) {}
 
-Sortie::~Sortie() {
+FichierDuLot::~FichierDuLot() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Sortie::Echec(int erreur) {
+bool FichierDuLot::Echec(int erreur) {
   lot_.Echouer(chemin_, erreur);
   return false;
 }
 
-bool Sortie::Ecrire(std::span<const std::uint8_t> octets) {
+bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
   if (!lot_.erreur_.empty()) return false;
   if (!EcrireTout(fd_, octets.data(), octets.size())) return Echec(errno);
   taille_ += octets.size();
   return true;
 }
 
-bool Sortie::Ecrire(std::string_view texte) {
+bool FichierDuLot::Ecrire(std::string_view texte) {
   return Ecrire({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
 }
 
-bool Sortie::Repeter(std::uint8_t octet, std::uint64_t nombre) {
+bool FichierDuLot::Repeter(std::uint8_t octet, std::uint64_t nombre) {
   std::array<std::uint8_t, 65536> bloc;
   bloc.fill(octet);
   while (nombre > 0) {
@@ -259,7 +259,7 @@ bool Sortie::Repeter(std::uint8_t octet, std::uint64_t nombre) {
   return true;
 }
 
-bool Sortie::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets) {
+bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets) {
   if (!lot_.erreur_.empty()) return false;
   std::size_t fait = 0;
   while (fait < octets.size()) {
@@ -278,7 +278,7 @@ bool Sortie::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octet
 Lot::Lot() = default;
 
 Lot::~Lot() {
-  for (auto& s : sorties_) {
+  for (auto& s : fichiers_) {
     if (s->fd_ >= 0) ::close(s->fd_);
     s->fd_ = -1;
   }
@@ -391,7 +391,7 @@ bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const 
   return true;
 }
 
-Sortie* Lot::Ouvrir(const std::string& chemin) {
+FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
   if (!erreur_.empty()) return nullptr;
   if (Interrompu()) {
     Echouer(kInterrompu);
@@ -406,7 +406,7 @@ Sortie* Lot::Ouvrir(const std::string& chemin) {
   e.nom = nom;
   // Named in the journal before it exists, so that a run killed now leaves nothing.
   if (!Noter(journal::LigneCible(e))) return nullptr;
-  auto s = std::unique_ptr<Sortie>(new Sortie(*this, entrees_.size(), chemin));
+  auto s = std::unique_ptr<FichierDuLot>(new FichierDuLot(*this, entrees_.size(), chemin));
   entrees_.push_back(e);
   const std::string temp = journal::NomTemporaire(id_, s->rang_);
   // 0666: the kernel applies the umask, so a new file is born with its final mode.
@@ -419,8 +419,8 @@ Sortie* Lot::Ouvrir(const std::string& chemin) {
     return nullptr;
   }
   entrees_.back().nouveau = IdentiteDe(st);
-  sorties_.push_back(std::move(s));
-  return sorties_.back().get();
+  fichiers_.push_back(std::move(s));
+  return fichiers_.back().get();
 }
 
 // Folders locked in one order, so that runs naming the same folders never wait on each
@@ -464,7 +464,7 @@ bool Lot::SynchroniserDossiers() {
 // is then synced.
 bool Lot::Relever(std::size_t k) {
   journal::Entree& e = entrees_[k];
-  const Sortie& s = *sorties_[k];
+  const FichierDuLot& s = *fichiers_[k];
   const int d = dossiers_[e.dossier].fd;
   struct stat st {};
   if (::fstatat(d, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -478,7 +478,7 @@ bool Lot::Relever(std::size_t k) {
   }
   for (std::size_t j = 0; e.ancien.Existe() && j < k; ++j) {
     if (entrees_[j].ancien == e.ancien) {
-      Echouer(s.chemin_ + " : même fichier que " + sorties_[j]->chemin_);
+      Echouer(s.chemin_ + " : même fichier que " + fichiers_[j]->chemin_);
       return false;
     }
   }
@@ -513,13 +513,13 @@ bool Lot::PlacerTout() {
     const journal::Entree& e = entrees_[k];
     if (!Placer(dossiers_[e.dossier].fd, e, journal::NomTemporaire(id_, k),
                 journal::NomMisDeCote(id_, k))) {
-      Echouer(sorties_[k]->chemin_, errno);
+      Echouer(fichiers_[k]->chemin_, errno);
       return false;
     }
   }
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
     if (IdentiteDe(dossiers_[entrees_[k].dossier].fd, entrees_[k].nom) != entrees_[k].nouveau) {
-      Echouer(sorties_[k]->chemin_ + " : un autre fichier de l'ensemble a pris sa place");
+      Echouer(fichiers_[k]->chemin_ + " : un autre fichier de l'ensemble a pris sa place");
       return false;
     }
   }
@@ -554,7 +554,7 @@ bool Lot::Valider() {
   Conclure(ok);
   ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
   for (const auto& d : dossiers_) ::flock(d.fd, LOCK_UN);
-  for (auto& s : sorties_) {
+  for (auto& s : fichiers_) {
     ::close(s->fd_);
     s->fd_ = -1;
   }

@@ -25,7 +25,7 @@ class Lot;
 
 // One file of a lot, a temporary until the lot is placed. Writes after a failure do
 // nothing and give false; the lot remembers the first failure.
-class Sortie {
+class FichierDuLot {
  public:
   bool Ecrire(std::span<const std::uint8_t> octets);
   bool Ecrire(std::string_view texte);
@@ -34,13 +34,13 @@ class Sortie {
   bool EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets);
   std::uint64_t Taille() const { return taille_; }
 
-  ~Sortie();
-  Sortie(const Sortie&) = delete;
-  Sortie& operator=(const Sortie&) = delete;
+  ~FichierDuLot();
+  FichierDuLot(const FichierDuLot&) = delete;
+  FichierDuLot& operator=(const FichierDuLot&) = delete;
 
  private:
   friend class Lot;
-  Sortie(Lot& lot, std::size_t rang, std::string chemin);
+  FichierDuLot(Lot& lot, std::size_t rang, std::string chemin);
   bool Echec(int erreur);
 
   Lot& lot_;
@@ -60,7 +60,7 @@ class Lot {
   // A new file to write at `chemin`. The target, when it exists, must be a regular file
   // with a write bit set (or a symbolic link, which is replaced, never followed).
   // Null on failure; Erreur() says why.
-  Sortie* Ouvrir(const std::string& chemin);
+  FichierDuLot* Ouvrir(const std::string& chemin);
   // Flushes every file, then places them all or none. True when every target now holds
   // its new content, durably. A replaced file's mode, owner, group, ACL and extended
   // attributes pass to the file that replaces it, where the system allows.
@@ -71,7 +71,7 @@ class Lot {
   const std::string& Erreur() const { return erreur_; }
 
  private:
-  friend class Sortie;
+  friend class FichierDuLot;
   struct Dossier {
     std::string chemin;
     int fd = -1;
@@ -95,7 +95,7 @@ class Lot {
   std::vector<int> Descripteurs() const;
 
   std::vector<Dossier> dossiers_;
-  std::vector<std::unique_ptr<Sortie>> sorties_;
+  std::vector<std::unique_ptr<FichierDuLot>> fichiers_;
   std::vector<journal::Entree> entrees_;
   std::string id_;
   int journal_ = -1;

@@ -3,25 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "memoires.h"
 
 namespace eprom {
-
-class Lot;
-
-// The image a successful run is about to write: the samples, then `Silence` bytes of
-// 0x80.
-struct ImageEprom {
-  std::span<const std::uint8_t> Echantillons;
-  std::uint32_t Silence = 0;
-  std::uint32_t FrequenceEch = 0;
-  std::uint32_t TailleBin() const {
-    return static_cast<std::uint32_t>(Echantillons.size()) + Silence;
-  }
-};
 
 struct Couleur {
   std::uint8_t r, g, b;
@@ -40,7 +26,8 @@ class SurfaceApercu {
   virtual void Remplir() = 0;
   virtual void CouleurTrait(Couleur c) = 0;
   virtual void DeplacerVers(int x, int y) = 0;
-  // One-pixel line from the pen to (x, y), end point left out; the pen stays at (x, y).
+  // One-pixel vertical line from the pen to (x, y), end point left out; the pen stays at
+  // (x, y). The overview draws nothing else: x is the pen's.
   virtual void TracerVers(int x, int y) = 0;
 };
 
@@ -66,16 +53,10 @@ class Fenetre {
   virtual bool Option(OptionRun option) = 0;
   // Shows a text in the file-name line.
   virtual void AfficherNom(const std::string& texte) = 0;
-  virtual SurfaceApercu& Apercu() = 0;
+  // Where the overview is drawn; none when nothing would show it, and it is not computed.
+  virtual SurfaceApercu* Apercu() = 0;
   virtual void FermerEcoute() = 0;
   virtual void OuvrirEcoute() = 0;
-
-  // Called once the image and its preview are written as temporaries, before anything
-  // is placed: files added to `lot` are placed with them, or none is. False fails the
-  // run as a file that cannot be written does.
-  virtual bool CompleterLot(const ImageEprom&, Lot&) { return true; }
-  // Why the files of a run could not be written: the file and the system's reason.
-  virtual void CauseEchec(const std::string&) {}
 };
 
 }  // namespace eprom

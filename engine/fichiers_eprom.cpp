@@ -1,5 +1,6 @@
 #include "fichiers_eprom.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,43 +11,32 @@ namespace eprom {
 
 namespace {
 
-bool Ecrire(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f, bool& rempli) {
+bool Ecrire(const Run& run, std::uint32_t TailleMem, bool ajouter, AjoutsAuLot* ajouts,
+            bool& rempli) {
   const std::uint32_t n = run.NbEchantillons;
   rempli = ajouter && n < TailleMem;
   const ImageEprom image{run.Tampon.subspan(run.DebutDonnees, n), rempli ? TailleMem - n : 0,
                          run.FrequenceEch};
   Lot lot;
-  const bool ok = AjouterImage(lot, image) && f.CompleterLot(image, lot) && lot.Valider();
-  if (!ok) f.CauseEchec(lot.Erreur());
+  const bool ok = AjouterImage(lot, image) &&
+                  (!ajouts || !ajouts->Ajouter || ajouts->Ajouter(image, lot)) && lot.Valider();
+  if (!ok && ajouts) ajouts->Cause = lot.Erreur();
   return ok;
 }
 
 }  // namespace
 
-namespace {
-// RIFF, then a 16-byte fmt chunk of 8-bit mono PCM: the 36 bytes both headers share.
-void PoserDebut(std::span<std::uint8_t> e, std::uint32_t longueurRiff, std::uint32_t frequence) {
+void RemplirEnteteWav(EnteteWav& e, std::uint32_t TailleBin, std::uint32_t FrequenceEch) {
   PoserTag(e, 0, "RIFF");
-  Poser32(e, 4, longueurRiff);
+  Poser32(e, 4, TailleBin + 48);
   PoserTag(e, 8, "WAVEfmt ");
   Poser32(e, 16, 16);
   Poser16(e, 20, 1);
   Poser16(e, 22, 1);
-  Poser32(e, 24, frequence);
-  Poser32(e, 28, frequence);
+  Poser32(e, 24, FrequenceEch);
+  Poser32(e, 28, FrequenceEch);
   Poser16(e, 32, 1);
   Poser16(e, 34, 8);
-}
-}  // namespace
-
-void RemplirEnteteWavSimple(EnteteWavSimple& e, std::uint32_t n, std::uint32_t frequence) {
-  PoserDebut(e, 36 + n + (n & 1), frequence);
-  PoserTag(e, 36, "data");
-  Poser32(e, 40, n);
-}
-
-void RemplirEnteteWav(EnteteWav& e, std::uint32_t TailleBin, std::uint32_t FrequenceEch) {
-  PoserDebut(e, TailleBin + 48, FrequenceEch);
   PoserTag(e, 36, "fact");
   Poser32(e, 40, 4);
   Poser32(e, 44, TailleBin);
@@ -54,20 +44,30 @@ void RemplirEnteteWav(EnteteWav& e, std::uint32_t TailleBin, std::uint32_t Frequ
   Poser32(e, 52, TailleBin);
 }
 
+std::optional<EnteteLue> LireEnteteWav(std::span<const std::uint8_t> fichier) {
+  if (fichier.size() < std::tuple_size_v<EnteteWav>) return std::nullopt;
+  const EnteteLue lue{Lire32(fichier, 52), Lire32(fichier, 24)};
+  EnteteWav attendu;
+  RemplirEnteteWav(attendu, lue.TailleBin, lue.FrequenceEch);
+  if (!std::equal(attendu.begin(), attendu.end(), fichier.begin())) return std::nullopt;
+  return lue;
+}
+
 bool AjouterImage(Lot& lot, const ImageEprom& image, const std::string& dossier) {
   const auto dans = [&](const char* nom) { return dossier.empty() ? nom : dossier + '/' + nom; };
   EnteteWav entete;
   RemplirEnteteWav(entete, image.TailleBin(), image.FrequenceEch);
-  Sortie* bin = lot.Ouvrir(dans(kFichierBin));
-  Sortie* wav = bin ? lot.Ouvrir(dans(kFichierWav)) : nullptr;
+  FichierDuLot* bin = lot.Ouvrir(dans(kFichierBin));
+  FichierDuLot* wav = bin ? lot.Ouvrir(dans(kFichierWav)) : nullptr;
   return wav && bin->Ecrire(image.Echantillons) && bin->Repeter(kSilence, image.Silence) &&
          wav->Ecrire(entete) && wav->Ecrire(image.Echantillons) &&
          wav->Repeter(kSilence, image.Silence);
 }
 
-bool EcrireFichiersEprom(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f) {
+bool EcrireFichiersEprom(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f,
+                         AjoutsAuLot* ajouts) {
   bool rempli = false;
-  if (!Ecrire(run, TailleMem, ajouter, f, rempli)) {
+  if (!Ecrire(run, TailleMem, ajouter, ajouts, rempli)) {
     run.Erreurs |= bits::kCreation;
     f.BoiteMessage("Impossible d'enregistrer le fichier BIN ou WAV !",
                    " Erreur de création du .BIN et du .WAV :");

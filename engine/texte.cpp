@@ -25,18 +25,6 @@ std::string Echapper(std::string_view texte) {
   return s;
 }
 
-std::size_t Caracteres(std::string_view texte) {
-  std::size_t n = 0;
-  for (const unsigned char c : texte) n += (c & 0xC0) != 0x80;  // not a continuation byte
-  return n;
-}
-
-std::string Completer(std::string texte, std::size_t largeur) {
-  const std::size_t n = Caracteres(texte);
-  if (n < largeur) texte.append(largeur - n, ' ');
-  return texte;
-}
-
 std::string Hex(std::uint32_t valeur, int chiffres) {
   static constexpr char kChiffres[] = "0123456789ABCDEF";
   std::string s;

@@ -1,7 +1,6 @@
 // Text helpers shared by the report, the boxes and the command-line messages.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,12 +10,6 @@ namespace eprom {
 // A path as it may be shown on one line: control characters become C escapes ("\n",
 // "\x1B"), so no name can break a report line or fake one.
 std::string Echapper(std::string_view texte);
-
-// The characters of a UTF-8 text, which the columns of a table count, not its bytes.
-std::size_t Caracteres(std::string_view texte);
-
-// `texte` followed by spaces up to `largeur` characters.
-std::string Completer(std::string texte, std::size_t largeur);
 
 // `valeur` in upper-case hexadecimal, at least `chiffres` digits.
 std::string Hex(std::uint32_t valeur, int chiffres);

@@ -1,6 +1,10 @@
 // wav2eprom-cli as a script would use it.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include "analyse.h"
+#include "apercu.h"
+#include "fenetre_memoire.h"
 #include "outils.h"
 
 namespace {
@@ -49,6 +53,36 @@ TEST(Cli, DemoEcritLesDeuxFichiers) {
   const Octets png = essai::Lire(d / "apercu.png");
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(Octets(png.begin() + 1, png.begin() + 4), (Octets{'P', 'N', 'G'}));
+}
+
+// The PNG is 8-bit RGB and holds the overview's pixels exactly as the grid draws them.
+TEST(Cli, ApercuPngPixelPourPixel) {
+  DossierTemp d;
+  ASSERT_EQ(Executer({kCli, "--apercu", "apercu.png", kDemo}, d.Chemin()).Code, 0);
+  const Octets png = essai::Lire(d / "apercu.png");
+  ASSERT_GT(png.size(), 26u);
+  EXPECT_EQ(png[24], 8) << "bit depth";
+  EXPECT_EQ(png[25], 2) << "colour type RGB";
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+  ASSERT_EQ(image.width, 514u);
+  ASSERT_EQ(image.height, 129u);
+  image.format = PNG_FORMAT_RGB;
+  Octets rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+
+  Octets source = essai::Lire(kDemo);
+  eprom::Run run;
+  run.TailleFichier = static_cast<std::uint32_t>(source.size());
+  run.Tampon = source;
+  eprom::FenetreMemoire f;
+  eprom::AnalyserWav(run, kDemo, f);
+  eprom::GrilleApercu grille;
+  eprom::DessinerApercu(
+      eprom::CalculerApercu(run.Tampon, run.DebutDonnees, run.NbEchantillons, 65536), grille);
+  EXPECT_EQ(rgb, grille.Rgb());
+  EXPECT_NE(grille.Pixel(0, 64), eprom::kNavy) << "a drawn overview, not an empty one";
 }
 
 TEST(Cli, CheminRelatifRenduAbsolu) {

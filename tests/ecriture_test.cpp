@@ -37,8 +37,8 @@ TEST(Lot, PlaceToutEnsembleOuRien) {
   essai::Ecrire("a", Texte("ancien a"));
   {
     eprom::Lot lot;
-    eprom::Sortie* a = lot.Ouvrir("a");
-    eprom::Sortie* b = lot.Ouvrir("b");
+    eprom::FichierDuLot* a = lot.Ouvrir("a");
+    eprom::FichierDuLot* b = lot.Ouvrir("b");
     ASSERT_TRUE(a && b);
     EXPECT_TRUE(a->Ecrire(std::string_view("nouveau a")));
     EXPECT_TRUE(b->Repeter('b', 3));
@@ -62,7 +62,7 @@ TEST(Lot, PlaceToutEnsembleOuRien) {
 TEST(Lot, EnTeteRecritALaFin) {
   DossierTemp d;
   eprom::Lot lot;
-  eprom::Sortie* s = lot.Ouvrir((d / "f").string());
+  eprom::FichierDuLot* s = lot.Ouvrir((d / "f").string());
   ASSERT_TRUE(s);
   s->Ecrire(std::string_view("....corps"));
   s->EcrireA(0, Texte("TETE"));
@@ -107,7 +107,7 @@ TEST(Lot, CibleDevenueDossierRefusee) {
   DossierTemp d;
   essai::Ecrire(d / "EPROM.BIN", Texte("ancien"));
   eprom::Lot lot;
-  eprom::Sortie* s = lot.Ouvrir((d / "EPROM.BIN").string());
+  eprom::FichierDuLot* s = lot.Ouvrir((d / "EPROM.BIN").string());
   ASSERT_TRUE(s && s->Ecrire(std::string_view("nouveau")));
   std::filesystem::remove(d / "EPROM.BIN");
   std::filesystem::create_directory(d / "EPROM.BIN");

@@ -19,10 +19,15 @@ void ImageApercu::TracerVers(int x, int y) {
 }
 
 QImage ImageApercu::Image() const {
-  const auto rgb = grille_.Rgb();
-  return QImage(rgb.data(), eprom::kLargeurImage, eprom::kHauteurImage, eprom::kLargeurImage * 3,
-                QImage::Format_RGB888)
-      .copy();
+  const std::uint32_t* pixels = grille_.Pixels();
+  if (!pixels) {
+    QImage navy(eprom::kLargeurImage, eprom::kHauteurImage, QImage::Format_RGB32);
+    navy.fill(eprom::GrilleApercu::Paquet(eprom::kNavy));
+    return navy;
+  }
+  // Shares the grid's words, which stay alive and unchanged while the image is used.
+  return QImage(reinterpret_cast<const uchar*>(pixels), eprom::kLargeurImage, eprom::kHauteurImage,
+                eprom::kLargeurImage * 4, QImage::Format_RGB32);
 }
 
 void ImageApercu::paintEvent(QPaintEvent*) {

@@ -15,6 +15,7 @@ class ImageApercu : public QWidget, public eprom::SurfaceApercu {
   void TracerVers(int x, int y) override;
 
   const eprom::GrilleApercu& Grille() const { return grille_; }
+  // The grid as an image, without a copy: valid until the grid is next drawn on.
   QImage Image() const;
 
  protected:

@@ -10,9 +10,22 @@
 
 #include "son_wav.h"
 
+namespace {
+
+// Once the sink has taken the last sample, it reports IdleState; the device plays on
+// what it holds, and the end is when the sink's processed count covers every sample. It
+// may stop a few samples short of that: a count that stands still with the sink's
+// buffer empty for kImmobileVide is the end all the same, and so is a count that stands
+// still for kImmobileMax whatever the buffer holds (a stalled device).
+constexpr int kRegard = 20;                    // ms between looks at the count
+constexpr qint64 kImmobileVide = 3 * kRegard;  // ms: three looks
+constexpr qint64 kImmobileMax = 10000;         // ms
+
+}  // namespace
+
 LecteurMedia::LecteurMedia(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  fin_.setInterval(20);
+  fin_.setInterval(kRegard);
   connect(&fin_, &QTimer::timeout, this, &LecteurMedia::SurveillerFin);
 }
 
@@ -43,7 +56,7 @@ void LecteurMedia::Open() {
 }
 
 void LecteurMedia::Close() {
-  ArreterSortie();
+  ArreterHautParleur();
   if (source_.isOpen()) source_.close();
   echantillons_.clear();
   source_.setData(QByteArray());
@@ -58,10 +71,10 @@ TMPModes LecteurMedia::Mode() const {
 }
 
 qint64 LecteurMedia::EchantillonCourant() const {
-  if (!sortie_) return position_;
+  if (!haut_parleur_) return position_;
   // What the sink reports as processed is what the device has played. Its count is in
   // whole microseconds, truncated: rounding gets the last sample back.
-  const qint64 joues = (sortie_->processedUSecs() * format_.sampleRate() + 500000) / 1000000;
+  const qint64 joues = (haut_parleur_->processedUSecs() * format_.sampleRate() + 500000) / 1000000;
   return std::min<qint64>(debut_ + joues, echantillons_.size());
 }
 
@@ -75,18 +88,18 @@ qint64 LecteurMedia::Duree() const {
   return qint64{echantillons_.size()} * 1000 / format_.sampleRate();
 }
 
-void LecteurMedia::ArreterSortie() {
+void LecteurMedia::ArreterHautParleur() {
   fin_.stop();
-  if (!sortie_) return;
+  if (!haut_parleur_) return;
   position_ = EchantillonCourant();
-  auto sortie = std::move(sortie_);
-  sortie->disconnect(this);
-  sortie->stop();
+  const auto haut_parleur = std::move(haut_parleur_);
+  haut_parleur->disconnect(this);
+  haut_parleur->stop();
 }
 
 void LecteurMedia::Rewind() {
   if (!ouvert_) return;
-  ArreterSortie();
+  ArreterHautParleur();
   position_ = 0;
   mode_ = mpStopped;
   emit EtatChange();
@@ -94,64 +107,61 @@ void LecteurMedia::Rewind() {
 
 void LecteurMedia::Play() {
   if (!ouvert_) return;
-  ArreterSortie();
+  ArreterHautParleur();
   if (position_ >= echantillons_.size()) position_ = 0;
   if (source_.isOpen()) source_.close();
   source_.open(QIODevice::ReadOnly);
   source_.seek(position_);
   debut_ = position_;
-  sortie_ = std::make_unique<QAudioSink>(peripherique_, format_);
-  connect(sortie_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
+  haut_parleur_ = std::make_unique<QAudioSink>(peripherique_, format_);
+  connect(haut_parleur_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
     if (etat == QAudio::IdleState && source_.atEnd() && mode_ == mpPlaying && !fin_.isActive())
       GuetterFin();
   });
-  sortie_->start(&source_);
+  haut_parleur_->start(&source_);
   mode_ = mpPlaying;
   Activer(false, true, true);
 }
 
 void LecteurMedia::GuetterFin() {
-  depuisFin_.start();
   dernierTraite_ = -1;
-  immobile_ = 0;
+  immobile_.start();
   fin_.start();
 }
 
 void LecteurMedia::SurveillerFin() {
-  const qint64 traite = sortie_ ? sortie_->processedUSecs() : 0;
-  const bool vide = sortie_ && sortie_->bytesFree() >= sortie_->bufferSize();
-  immobile_ = vide && traite == dernierTraite_ ? immobile_ + 1 : 0;
+  const qint64 traite = haut_parleur_ ? haut_parleur_->processedUSecs() : 0;
+  if (traite != dernierTraite_) immobile_.start();
   dernierTraite_ = traite;
-  // Three looks of 20 ms: the device has nothing left to play. Should it stall with data
-  // left, after a few seconds the end counts as reached all the same.
-  if (EchantillonCourant() < echantillons_.size() && immobile_ < 3 && depuisFin_.elapsed() < 10000)
+  const bool vide = haut_parleur_ && haut_parleur_->bytesFree() >= haut_parleur_->bufferSize();
+  const qint64 immobile = immobile_.elapsed();
+  if (EchantillonCourant() < echantillons_.size() && !(vide && immobile >= kImmobileVide) &&
+      immobile < kImmobileMax)
     return;
-  ArreterSortie();
+  ArreterHautParleur();
   position_ = echantillons_.size();
   mode_ = mpStopped;
   Activer(true, false, false);
 }
 
 void LecteurMedia::Pause() {
-  if (!sortie_) return;
+  if (!haut_parleur_) return;
   if (mode_ == mpPlaying) {
     // A paused sink neither plays nor counts: the watch for the end waits for the resume.
-    finEnAttente_ = fin_.isActive();
     fin_.stop();
-    sortie_->suspend();
+    haut_parleur_->suspend();
     mode_ = mpPaused;
   } else if (mode_ == mpPaused) {
-    sortie_->resume();
+    haut_parleur_->resume();
     mode_ = mpPlaying;
-    if (finEnAttente_ || (source_.atEnd() && sortie_->state() == QAudio::IdleState)) GuetterFin();
-    finEnAttente_ = false;
+    if (source_.atEnd()) GuetterFin();
   }
   Activer(true, true, true);
 }
 
 void LecteurMedia::Stop() {
   if (!ouvert_) return;
-  ArreterSortie();
+  ArreterHautParleur();
   mode_ = mpStopped;
   Activer(true, false, false);
 }

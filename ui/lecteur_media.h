@@ -59,26 +59,23 @@ class LecteurMedia : public QWidget {
  private:
   qint64 EchantillonCourant() const;
   void Activer(bool play, bool pause, bool stop);
-  void ArreterSortie();
+  void ArreterHautParleur();
+  // The end of playback, watched once the sink has taken the last sample.
+  void GuetterFin();
   void SurveillerFin();
 
   QByteArray echantillons_;
   QBuffer source_;
   QAudioFormat format_;
   QAudioDevice peripherique_;
-  std::unique_ptr<QAudioSink> sortie_;
+  std::unique_ptr<QAudioSink> haut_parleur_;
   bool ouvert_ = false;
   TMPModes mode_ = mpNotReady;
   qint64 debut_ = 0;     // sample where the current playback started
   qint64 position_ = 0;  // sample, when no playback runs
   bool actifs_[3] = {false, false, false};
   TMPBtnType focus_ = btPlay;
-  // Once the sink has taken every sample, playback ends when they have been played, or
-  // when its buffer is empty and its count has stopped (it may stop a few samples short).
-  QTimer fin_;
-  QElapsedTimer depuisFin_;
+  QTimer fin_;                 // looks at the sink's count while the end is awaited
   qint64 dernierTraite_ = -1;  // the sink's processed microseconds at the last look
-  int immobile_ = 0;           // looks in a row with the buffer empty and the count still
-  bool finEnAttente_ = false;  // the watch was on when the playback was paused
-  void GuetterFin();
+  QElapsedTimer immobile_;     // since that count last moved
 };

@@ -1,4 +1,4 @@
-// Reading a PCM WAV file for listening: any PCM layout becomes unsigned 8-bit mono.
+// The preview file read back for listening: the header the engine wrote, then the bytes.
 #pragma once
 
 #include <QByteArray>
@@ -9,5 +9,6 @@ struct SonWav {
   QByteArray Echantillons;  // unsigned 8-bit mono
 };
 
-// Throws std::runtime_error with a French message when the file cannot be used.
+// Throws std::runtime_error with a French message when the file is not a preview the
+// engine wrote. A file cut short plays what it holds.
 SonWav LireSonWav(const QString& chemin);

@@ -20,8 +20,6 @@
 #include "selection.h"
 #include "wav2eprom.xpm"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 QFont Police(QStringList familles, int pixels, bool fixe = false) {

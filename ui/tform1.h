@@ -57,7 +57,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   void BoiteMessage(const std::string& texte, const std::string& titre) override;
   bool Option(eprom::OptionRun option) override;
   void AfficherNom(const std::string& texte) override;
-  eprom::SurfaceApercu& Apercu() override { return *IMG; }
+  eprom::SurfaceApercu* Apercu() override { return IMG; }
   void FermerEcoute() override;
   void OuvrirEcoute() override;
 
@@ -86,5 +86,3 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   int lignes_ = 0;  // lines in Memo
   QString dernierChemin_;
 };
-
-extern TForm1* Form1;

@@ -27,13 +27,11 @@ class EssaiFenetre : public QObject {
     depart = QDir::currentPath();
     QDir::setCurrent(dossier.path());
     f = std::make_unique<TForm1>();
-    Form1 = f.get();
     f->show();
     return QTest::qWaitForWindowExposed(f.get());
   }
   void Fermer() {
     f.reset();
-    Form1 = nullptr;
     QDir::setCurrent(depart);
   }
 

@@ -18,7 +18,6 @@ class TestSansSon : public QObject {
     const QString source = dossier.filePath("accueil.wav");
     QVERIFY(QFile::copy(QStringLiteral(WAV2EPROM_DEMO), source));
     TForm1 f;
-    Form1 = &f;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
 
@@ -42,7 +41,6 @@ class TestSansSon : public QObject {
     QTest::mouseClick(f.BoutonConvertir, Qt::LeftButton);
     QTRY_VERIFY(encore.vue);
     QCOMPARE(encore.texte, erreur.texte);
-    Form1 = nullptr;
   }
 };
 

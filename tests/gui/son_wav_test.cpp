@@ -1,4 +1,5 @@
-// Reading WAV files for listening: every PCM layout the reader takes, and its refusals.
+// Reading the preview back for listening: the header the engine writes, and the files
+// that are not one.
 #include "son_wav.h"
 
 #include <QFile>
@@ -7,42 +8,23 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "fichiers_eprom.h"
+
 namespace {
 
-void Poser32(QByteArray& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.append(static_cast<char>(v >> (8 * i)));
+// A preview as the engine writes it: its header for `declare` bytes at 8000 Hz, then
+// `donnees`, which may hold fewer or more bytes.
+QByteArray Apercu(const QByteArray& donnees, std::uint32_t declare) {
+  eprom::EnteteWav entete;
+  eprom::RemplirEnteteWav(entete, declare, 8000);
+  QByteArray o(reinterpret_cast<const char*>(entete.data()), static_cast<qsizetype>(entete.size()));
+  return o + donnees;
 }
-void Poser16(QByteArray& o, std::uint16_t v) {
-  o.append(static_cast<char>(v));
-  o.append(static_cast<char>(v >> 8));
-}
-
-// A RIFF file: "fmt " chunk, optional chunks before "data", then the data chunk, whose
-// declared length may differ from what follows.
-QByteArray Wav(std::uint16_t format, std::uint16_t canaux, std::uint16_t bits,
-               const QByteArray& donnees, const QByteArray& avant = {}, qint64 declare = -1) {
-  QByteArray o("RIFF");
-  Poser32(o, 0);
-  o.append("WAVEfmt ");
-  Poser32(o, 16);
-  Poser16(o, format);
-  Poser16(o, canaux);
-  Poser32(o, 8000);
-  Poser32(o, 8000u * canaux * (bits / 8));
-  Poser16(o, static_cast<std::uint16_t>(canaux * (bits / 8)));
-  Poser16(o, bits);
-  o.append(avant);
-  o.append("data");
-  Poser32(o, static_cast<std::uint32_t>(declare < 0 ? donnees.size() : declare));
-  o.append(donnees);
-  return o;
+QByteArray Apercu(const QByteArray& donnees) {
+  return Apercu(donnees, static_cast<std::uint32_t>(donnees.size()));
 }
 
-QByteArray Octets(std::initializer_list<int> v) {
-  QByteArray o;
-  for (int x : v) o.append(static_cast<char>(x));
-  return o;
-}
+const QByteArray kOctets("\x00\x80\xFF\x10\x7F", 5);
 
 }  // namespace
 
@@ -60,32 +42,16 @@ class TestSonWav : public QObject {
   int n_ = 0;
 
  private slots:
-  void dispositions_data() {
+  void lectures_data() {
     QTest::addColumn<QByteArray>("fichier");
     QTest::addColumn<QByteArray>("attendu");
-    QTest::newRow("8 bits mono") << Wav(1, 1, 8, Octets({0x00, 0x80, 0xFF, 0x10, 0x7F}))
-                                 << Octets({0x00, 0x80, 0xFF, 0x10, 0x7F});
-    QTest::newRow("8 bits stereo")
-        << Wav(1, 2, 8, Octets({0x00, 0x80, 0xFF, 0x81})) << Octets({64, 192});
-    // Signed 16-bit: the high byte, shifted to unsigned.
-    QTest::newRow("16 bits mono") << Wav(1, 1, 16,
-                                         Octets({0x00, 0x80, 0x00, 0x00, 0xFF, 0x7F, 0x00, 0x01}))
-                                  << Octets({0, 128, 255, 129});
-    QTest::newRow("16 bits stereo")
-        << Wav(1, 2, 16, Octets({0x00, 0x80, 0xFF, 0x7F})) << Octets({(0 + 255) / 2});
-    // An odd-length chunk before the data is followed by its pad byte.
-    QByteArray liste("LIST");
-    Poser32(liste, 3);
-    liste.append("abc");
-    liste.append('\0');
-    QTest::newRow("chunk impair avant")
-        << Wav(1, 1, 8, Octets({1, 2, 3}), liste) << Octets({1, 2, 3});
-    QTest::newRow("données tronquées")
-        << Wav(1, 1, 8, Octets({9, 8, 7}), {}, 1000) << Octets({9, 8, 7});
-    QTest::newRow("trame incomplète")
-        << Wav(1, 2, 16, Octets({0, 0x10, 0, 0x20, 0, 0x30})) << Octets({(0x90 + 0xA0) / 2});
+    QTest::newRow("aperçu") << Apercu(kOctets) << kOctets;
+    QTest::newRow("vide") << Apercu({}) << QByteArray();
+    // A file cut short plays what it holds; bytes past the declared length are not sound.
+    QTest::newRow("coupé") << Apercu(kOctets, 1000) << kOctets;
+    QTest::newRow("octets en trop") << Apercu(kOctets + "xyz", 5) << kOctets;
   }
-  void dispositions() {
+  void lectures() {
     QFETCH(QByteArray, fichier);
     QFETCH(QByteArray, attendu);
     const SonWav son = LireSonWav(Ecrire(fichier));
@@ -95,24 +61,38 @@ class TestSonWav : public QObject {
 
   void refus_data() {
     QTest::addColumn<QByteArray>("fichier");
-    QTest::addColumn<QString>("raison");
-    QTest::newRow("pas RIFF") << QByteArray("RIFX0000WAVEfmt ") << "ce n'est pas un fichier WAV";
-    QTest::newRow("flottant") << Wav(3, 1, 32, Octets({0, 0, 0, 0})) << "format PCM attendu";
-    QTest::newRow("12 bits") << Wav(1, 1, 12, Octets({0, 0})) << "format PCM non pris en charge";
-    QByteArray sansDonnees = Wav(1, 1, 8, {});
-    sansDonnees.chop(8);
-    QTest::newRow("sans données") << sansDonnees << "pas de données";
+    QByteArray seize = Apercu(kOctets);
+    seize[34] = 16;  // 16 bits per sample
+    QByteArray simple = Apercu(kOctets);
+    simple.remove(36, 12);  // the 44-byte header of a plain WAV, without fact chunk
+    simple[4] = static_cast<char>(36 + kOctets.size());
+    QTest::newRow("16 bits") << seize;
+    QTest::newRow("WAV simple") << simple;
+    QTest::newRow("en-tête coupé") << Apercu(kOctets).left(55);
+    QTest::newRow("pas RIFF") << QByteArray("RIFX0000WAVEfmt ");
   }
   void refus() {
     QFETCH(QByteArray, fichier);
-    QFETCH(QString, raison);
     const QString nom = Ecrire(fichier);
     try {
       LireSonWav(nom);
       QFAIL("no exception");
     } catch (const std::runtime_error& e) {
       QCOMPARE(QString::fromStdString(e.what()),
-               QStringLiteral("Impossible d'ouvrir %1 pour l'écoute : %2").arg(nom, raison));
+               QStringLiteral("Impossible d'ouvrir %1 pour l'écoute : ce n'est pas un aperçu "
+                              "écrit par wav2eprom")
+                   .arg(nom));
+    }
+  }
+
+  void absent() {
+    const QString nom = dossier_.filePath("absent.wav");
+    try {
+      LireSonWav(nom);
+      QFAIL("no exception");
+    } catch (const std::runtime_error& e) {
+      QVERIFY(QString::fromStdString(e.what()).startsWith(
+          QStringLiteral("Impossible d'ouvrir %1 pour l'écoute : ").arg(nom)));
     }
   }
 };

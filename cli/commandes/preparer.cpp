@@ -14,6 +14,7 @@
 #include "arguments.h"
 #include "chemins.h"
 #include "ecriture.h"
+#include "entete_wav.h"
 #include "fichiers_eprom.h"
 #include "memoires.h"
 #include "nombres.h"
@@ -48,13 +49,6 @@ constexpr const char* kUsage =
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-struct OptionsPreparer {
-  std::string Source, Sortie;
-  std::optional<std::uint32_t> Frequence;
-  bool Ajuster = false, Normaliser = false, Tramage = false;
-  eprom::TypeMemoire Memoire = eprom::kTypesMemoire[eprom::kTypeMemoireInitial];
-};
-
 // An option that takes a value; `valeur` is null when it is missing.
 std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
                                          OptionsPreparer& o) {
@@ -79,7 +73,8 @@ bool* Drapeau(std::string_view a, OptionsPreparer& o) {
   return nullptr;
 }
 
-// A usage error's message, or nothing; `aide` when --help was asked.
+}  // namespace
+
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
@@ -98,10 +93,12 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   if (positionnels.size() != 2) return "SOURCE et SORTIE.wav sont attendus";
   if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
   o.Source = positionnels[0];
-  o.Sortie = positionnels[1];
-  if (MemeFichier(o.Sortie, o.Source)) return "SORTIE.wav ne peut pas être la source";
+  o.Destination = positionnels[1];
+  if (MemeFichier(o.Destination, o.Source)) return "SORTIE.wav ne peut pas être la source";
   return std::nullopt;
 }
+
+namespace {
 
 // Samples out for n frames in: round(n × cible / source).
 std::uint64_t Sorties(std::uint64_t n, std::uint64_t source, std::uint64_t cible) {
@@ -159,7 +156,7 @@ class Preparation {
   const OptionsPreparer& o_;
   SourceMono source_;
   eprom::Lot lot_;
-  eprom::Sortie* sortie_ = nullptr;
+  eprom::FichierDuLot* destination_ = nullptr;
   Progression progression_;
   bool deuxPasses_ = false;
   int passe_ = 0;
@@ -194,10 +191,10 @@ bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
   q.Traiter(sons, octets_);
   ecrits_ += octets_.size();
   if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
-    kCommande.Signaler(eprom::Echapper(o_.Sortie) + " : trop long pour un fichier WAV");
+    kCommande.Signaler(eprom::Echapper(o_.Destination) + " : trop long pour un fichier WAV");
     return false;
   }
-  return sortie_->Ecrire(octets_);
+  return destination_->Ecrire(octets_);
 }
 
 // Read, mix, resample, quantise and write, one block at a time: memory stays the same
@@ -207,8 +204,8 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
   std::optional<Reechantillonneur> reech;
   if (cible != frequence) reech.emplace(frequence, cible);
   Quantificateur q(gain, o_.Tramage);
-  const eprom::EnteteWavSimple vide{};
-  if (!sortie_->Ecrire(vide)) return false;
+  const EnteteWavSimple vide{};
+  if (!destination_->Ecrire(vide)) return false;
   while (source_.Lire(mono_, kTrames)) {
     if (mono_.empty()) break;
     if (lot_.Interrompu()) return false;
@@ -232,9 +229,9 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
   }
   ecretes_ = q.Ecretes();
   const auto n = static_cast<std::uint32_t>(ecrits_);
-  eprom::EnteteWavSimple entete;
-  eprom::RemplirEnteteWavSimple(entete, n, cible);
-  return sortie_->EcrireA(0, entete) && ((n & 1) == 0 || sortie_->Repeter(0x80, 1));
+  EnteteWavSimple entete;
+  RemplirEnteteWavSimple(entete, n, cible);
+  return destination_->EcrireA(0, entete) && ((n & 1) == 0 || destination_->Repeter(0x80, 1));
 }
 
 void Preparation::Avertir() const {
@@ -260,8 +257,8 @@ int Preparation::Executer() {
     kCommande.Signaler(source_.Erreur());
     return 1;
   }
-  sortie_ = lot_.Ouvrir(o_.Sortie);
-  if (!sortie_) {
+  destination_ = lot_.Ouvrir(o_.Destination);
+  if (!destination_) {
     kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
     return 1;
   }
@@ -313,7 +310,7 @@ int Preparer(int argc, char** argv) {
   return kCommande.Lancer<OptionsPreparer>(argc, argv, LireOptions,
                                            [](const OptionsPreparer& options) {
                                              try {
-                                               eprom::Reprendre(DossierDe(options.Sortie));
+                                               eprom::Reprendre(DossierDe(options.Destination));
                                                Preparation preparation(options);
                                                return preparation.Executer();
                                              } catch (const std::exception& e) {

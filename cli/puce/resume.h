@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fenetre.h"
+#include "image.h"
 
 // "== Image EPROM ==", then the size, the duration and the checksums of the image.
 std::string ResumeImage(const eprom::ImageEprom& image);

@@ -1,3 +1,5 @@
+#include "extraire.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 #include "fichiers_eprom.h"
 #include "nombres.h"
 #include "puce.h"
-#include "puces.h"
 #include "resume.h"
 #include "sortie.h"
 #include "texte.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kProgramme = "wav2eprom-cli extraire";
-constexpr std::uint32_t kFrequenceDefaut = 8000;
 constexpr std::uint32_t kFrequenceMin = 1000;
 constexpr std::uint32_t kFrequenceMax = 200000;
 
@@ -42,14 +42,6 @@ constexpr const char* kUsage =
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-struct OptionsExtraire {
-  std::string Contenu, Sortie;
-  std::optional<std::string> Apercu;
-  std::uint32_t Frequence = kFrequenceDefaut;
-  std::uint64_t Debut = 0;
-  std::optional<std::uint64_t> Longueur;
-};
-
 std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
                                          OptionsExtraire& o) {
   if (a == "--frequence") {
@@ -69,6 +61,8 @@ std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
   return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
@@ -82,19 +76,21 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   if (aide) return std::nullopt;
   if (positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
   o.Contenu = positionnels[0];
-  o.Sortie = positionnels[1];
-  if (MemeFichier(o.Sortie, o.Contenu)) return "SORTIE.wav ne peut pas être le contenu lu";
-  if (o.Apercu && (MemeFichier(*o.Apercu, o.Contenu) || MemeFichier(*o.Apercu, o.Sortie)))
+  o.Destination = positionnels[1];
+  if (MemeFichier(o.Destination, o.Contenu)) return "SORTIE.wav ne peut pas être le contenu lu";
+  if (o.Apercu && (MemeFichier(*o.Apercu, o.Contenu) || MemeFichier(*o.Apercu, o.Destination)))
     return "--apercu ne peut pas désigner " + eprom::Echapper(*o.Apercu);
   return std::nullopt;
 }
+
+namespace {
 
 std::string Duree(std::uint64_t octets, std::uint32_t frequence) {
   return Virgule(static_cast<double>(octets) / frequence, 3) + " s";
 }
 
 int Executer(const OptionsExtraire& o) {
-  eprom::Reprendre(DossierDe(o.Sortie));
+  eprom::Reprendre(DossierDe(o.Destination));
   if (o.Apercu) eprom::Reprendre(DossierDe(*o.Apercu));
   std::string erreur;
   const auto contenu = LireContenuPuce(o.Contenu, erreur);
@@ -142,14 +138,14 @@ int Executer(const OptionsExtraire& o) {
   eprom::EnteteWav entete;
   eprom::RemplirEnteteWav(entete, static_cast<std::uint32_t>(extrait.size()), o.Frequence);
   eprom::Lot lot;
-  eprom::Sortie* wav = lot.Ouvrir(o.Sortie);
+  eprom::FichierDuLot* wav = lot.Ouvrir(o.Destination);
   bool ok = wav && wav->Ecrire(entete) && wav->Ecrire(extrait);
   if (ok && o.Apercu) {
     eprom::GrilleApercu grille;
     const auto taille = static_cast<std::uint32_t>(extrait.size());
     eprom::DessinerApercu(
         eprom::CalculerApercu(extrait, 0, static_cast<std::uint32_t>(fin), taille), grille);
-    eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
+    eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
     ok = png && EcrirePng(grille, *png);
     if (!ok && lot.Erreur().empty()) erreur = *o.Apercu;
   }

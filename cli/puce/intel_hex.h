@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fenetre.h"
+#include "image.h"
 
 inline constexpr const char* kFichierHex = "EPROM.HEX";
 

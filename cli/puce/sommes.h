@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "fenetre.h"
+#include "image.h"
 
 struct Sommes {
   std::uint16_t Somme16 = 0;  // sum of the bytes modulo 2^16

@@ -1,3 +1,5 @@
+#include "assembler.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,16 +14,16 @@
 #include "chemins.h"
 #include "conversion.h"
 #include "ecriture.h"
-#include "fenetre_memoire.h"
+#include "console.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
 #include "nombres.h"
 #include "puce.h"
-#include "puces.h"
 #include "resume.h"
 #include "selection.h"
 #include "sortie.h"
+#include "tableau.h"
 #include "texte.h"
 
 namespace {
@@ -51,14 +53,6 @@ constexpr const char* kUsage =
     "Code de sortie : 0 si tout a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
-
-struct OptionsAssembler {
-  std::optional<eprom::TypeMemoire> Memoire;
-  std::optional<std::uint64_t> Banques;
-  bool Hex = false, VolIn = true, VolOut = true;
-  std::string Dossier;
-  std::vector<std::string> Messages;
-};
 
 std::string Dans(const std::string& dossier, const char* nom) {
   return (std::filesystem::path(dossier) / nom).string();
@@ -109,6 +103,8 @@ bool Interrupteur(std::string_view a, OptionsAssembler& o) {
   return true;
 }
 
+}  // namespace
+
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
                                        bool& aide) {
   std::vector<std::string> positionnels;
@@ -126,6 +122,8 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   return Controler(o);
 }
 
+namespace {
+
 struct Message {
   std::string Nom;
   std::uint32_t Echantillons = 0;
@@ -136,10 +134,7 @@ struct Message {
 // report on stdout and its boxes on stderr; its bytes go to `banque`.
 std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& chemin,
                                 std::span<std::uint8_t> banque) {
-  eprom::FenetreMemoire f;
-  f.SortieRapport = stdout;
-  f.SortieBoites = stderr;
-  f.GarderApercu = false;
+  FenetreConsole f;
   f.Etat.TailleMem = static_cast<std::uint32_t>(banque.size());
   // The message must stay in its bank and the next one start on its boundary.
   f.Tronquer = true;
@@ -148,8 +143,8 @@ std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& ch
   f.VolOut = o.VolOut;
   eprom::ChoisirSource(f, CheminSource(chemin));
   eprom::Run run;
-  std::optional<eprom::Bloc> tampon;
-  if (!eprom::FaconnerWav(f, run, tampon)) return std::nullopt;
+  const auto tampon = eprom::ChargerAnalyserFaconner(f, run, f.Etat.TailleMem);
+  if (!tampon) return std::nullopt;
   // Truncation is on: the message fits its bank.
   const auto octets = run.Tampon.subspan(run.DebutDonnees,
                                          std::min<std::size_t>(run.NbEchantillons, banque.size()));
@@ -198,11 +193,11 @@ std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t 
   std::vector<std::size_t> largeurs(lignes[0].size(), 0);
   for (const auto& l : lignes)
     for (std::size_t c = 0; c < l.size(); ++c)
-      largeurs[c] = std::max(largeurs[c], eprom::Caracteres(l[c]));
+      largeurs[c] = std::max(largeurs[c], Caracteres(l[c]));
   std::string s = "== Banques ==\n";
   for (const auto& l : lignes) {
     std::string ligne;
-    for (std::size_t c = 0; c < l.size(); ++c) ligne += eprom::Completer(l[c], largeurs[c]) + "  ";
+    for (std::size_t c = 0; c < l.size(); ++c) ligne += Aligner(l[c], largeurs[c]) + "  ";
     while (!ligne.empty() && ligne.back() == ' ') ligne.pop_back();
     s += ligne + '\n';
   }
@@ -257,7 +252,7 @@ int Executer(const OptionsAssembler& o) {
   eprom::Lot lot;
   bool ok = eprom::AjouterImage(lot, tout, o.Dossier);
   if (ok && o.Hex) {
-    eprom::Sortie* hex = lot.Ouvrir(Dans(o.Dossier, kFichierHex));
+    eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, kFichierHex));
     ok = hex && hex->Ecrire(IntelHex(tout));
   }
   if (!ok || !lot.Valider()) {

@@ -1,3 +1,5 @@
+#include "verifier.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -6,9 +8,9 @@
 #include "arguments.h"
 #include "fichiers_eprom.h"
 #include "puce.h"
-#include "puces.h"
 #include "sommes.h"
 #include "sortie.h"
+#include "tableau.h"
 #include "texte.h"
 
 namespace {
@@ -30,9 +32,7 @@ constexpr const char* kUsage =
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-struct OptionsVerifier {
-  std::string Puce, Image = eprom::kFichierBin;
-};
+}  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsVerifier& o,
                                        bool& aide) {
@@ -50,6 +50,8 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   return std::nullopt;
 }
 
+namespace {
+
 std::string Octet(std::uint8_t o) {
   return "0x" + eprom::Hex(o, 2);
 }
@@ -60,7 +62,7 @@ std::string SommesCoteACote(std::span<const std::uint8_t> puce,
   const Sommes p = CalculerSommes({puce, 0, 0});
   const Sommes i = CalculerSommes({image, 0, 0});
   const auto ligne = [](const std::string& nom, const std::string& a, const std::string& b) {
-    return eprom::Completer(nom, 16) + eprom::Completer(a, 12) + b + '\n';
+    return Aligner(nom, 16) + Aligner(a, 12) + b + '\n';
   };
   return ligne("", "Puce", "Image") +
          ligne("Taille", std::to_string(puce.size()), std::to_string(image.size())) +
@@ -130,8 +132,8 @@ int Comparer(const OptionsVerifier& o) {
     if (p[k] == i[k]) continue;
     if (++differents <= kAdressesMontrees)
       adresses += "  " +
-                  eprom::Completer(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
-                  eprom::Completer(Octet(p[k]), 6) + Octet(i[k]) + '\n';
+                  Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+                  Aligner(Octet(p[k]), 6) + Octet(i[k]) + '\n';
   }
   if (differents == 0 && p.size() == i.size()) {
     Dire(stdout, rapport + "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
@@ -143,8 +145,8 @@ int Comparer(const OptionsVerifier& o) {
                  : "Différences : " + std::to_string(differents) + " octet" +
                        (differents > 1 ? "s" : "") + " sur " + std::to_string(commun) + "\n";
   if (differents > 0) {
-    rapport += "  " + eprom::Completer("Adresse", static_cast<std::size_t>(chiffres) + 4) +
-               eprom::Completer("Puce", 6) + "Image\n" + adresses;
+    rapport += "  " + Aligner("Adresse", static_cast<std::size_t>(chiffres) + 4) +
+               Aligner("Puce", 6) + "Image\n" + adresses;
     if (differents > kAdressesMontrees)
       rapport += "  ... et " + std::to_string(differents - kAdressesMontrees) + " autres\n";
   }

@@ -4,7 +4,7 @@
 #include "chemins.h"
 #include "conversion.h"
 #include "ecriture.h"
-#include "fenetre_memoire.h"
+#include "console.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "resume.h"
@@ -35,23 +35,23 @@ std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
 // The overview of a run that wrote no image (a refused source) is still asked for.
 bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chemin) {
   eprom::Lot lot;
-  eprom::Sortie* s = lot.Ouvrir(chemin);
+  eprom::FichierDuLot* s = lot.Ouvrir(chemin);
   if (s && EcrirePng(grille, *s) && lot.Valider()) return true;
   Signaler("impossible d'écrire " + eprom::Echapper(lot.Erreur().empty() ? chemin : lot.Erreur()));
   return false;
 }
 
 // The command line's own files, in the run's lot.
-bool AjouterFichiers(const OptionsConversion& o, const eprom::GrilleApercu& grille,
+bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::GrilleApercu>& grille,
                      const eprom::ImageEprom& image, eprom::Lot& lot, std::string& echecApercu) {
   if (o.Hex) {
-    eprom::Sortie* hex = lot.Ouvrir(kFichierHex);
+    eprom::FichierDuLot* hex = lot.Ouvrir(kFichierHex);
     if (!hex || !hex->Ecrire(IntelHex(image))) return false;
   }
   if (o.Apercu) {
-    eprom::Sortie* png = lot.Ouvrir(*o.Apercu);
+    eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
     if (!png) return false;
-    if (!EcrirePng(grille, *png)) {
+    if (!EcrirePng(*grille, *png)) {
       echecApercu = *o.Apercu;
       return false;
     }
@@ -59,8 +59,8 @@ bool AjouterFichiers(const OptionsConversion& o, const eprom::GrilleApercu& gril
   return true;
 }
 
-int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::uint32_t erreurs,
-             const std::string& resume, const std::string& echecApercu);
+int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
+             const std::string& cause, const std::string& resume, const std::string& echecApercu);
 
 }  // namespace
 
@@ -72,35 +72,34 @@ int Convertir(const OptionsConversion& o) {
   if (o.Apercu) {
     if (const auto conflit = ConflitApercu(o)) return ErreurUsage(*conflit);
   }
-  eprom::FenetreMemoire f;
-  f.SortieRapport = stdout;
-  f.SortieBoites = stderr;
+  FenetreConsole f;
   f.Etat.TailleMem = o.TailleMem;
   f.Tronquer = o.Tronquer;
   f.Ajouter = o.Ajouter;
   f.VolIn = o.VolIn;
   f.VolOut = o.VolOut;
-  f.GarderApercu = o.Apercu.has_value();
+  if (o.Apercu) f.Grille.emplace();
 
   // The HEX, the overview and the summary come from the run's own image, in memory.
   std::string resume;
   std::string echecApercu;
-  f.Completer = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
+  eprom::AjoutsAuLot ajouts;
+  ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
     return AjouterFichiers(o, f.Grille, image, lot, echecApercu) &&
            (resume = ResumeImage(image), true);
   };
 
   eprom::ChoisirSource(f, CheminSource(o.Source));
-  const std::uint32_t erreurs = eprom::ConvertirWav(f);
+  const std::uint32_t erreurs = eprom::ConvertirWav(f, &ajouts);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
-  return Terminer(Conclure(o, f, erreurs, resume, echecApercu), kProgramme);
+  return Terminer(Conclure(o, f, erreurs, ajouts.Cause, resume, echecApercu), kProgramme);
 }
 
 namespace {
 
-int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::uint32_t erreurs,
-             const std::string& resume, const std::string& echecApercu) {
+int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
+             const std::string& cause, const std::string& resume, const std::string& echecApercu) {
   int code = 0;
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
@@ -109,8 +108,8 @@ int Conclure(const OptionsConversion& o, const eprom::FenetreMemoire& f, std::ui
   } else {
     code = 1;
     if (erreurs & eprom::bits::kCreation) {
-      Signaler("impossible d'écrire " + eprom::Echapper(f.Cause.empty() ? echecApercu : f.Cause));
-    } else if (o.Apercu && f.ApercuDessine && !EcrireApercuSeul(f.Grille, *o.Apercu)) {
+      Signaler("impossible d'écrire " + eprom::Echapper(cause.empty() ? echecApercu : cause));
+    } else if (o.Apercu && f.ApercuDessine && !EcrireApercuSeul(*f.Grille, *o.Apercu)) {
       code = 1;
     }
     if (erreurs & (eprom::bits::kPcmMono | eprom::bits::k8Bits | eprom::bits::kFrequence))

@@ -1,0 +1,26 @@
+// wav2eprom-cli assembler: several messages into one image, one bank each.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memoires.h"
+
+struct OptionsAssembler {
+  std::optional<eprom::TypeMemoire> Memoire;
+  std::optional<std::uint64_t> Banques;  // once read, the number of banks
+  bool Hex = false, VolIn = true, VolOut = true;
+  std::string Dossier;
+  std::vector<std::string> Messages;
+};
+
+// Reads the arguments after the command's name: a usage error's message, or nothing;
+// `aide` when --help was asked.
+std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
+                                       bool& aide);
+
+int Assembler(int argc, char** argv);
