@@ -25,7 +25,6 @@ SonWav LireSonWav(const QString& chemin) {
                                              static_cast<std::size_t>(o.size()));
   const auto entete = eprom::LireEnteteWav(octets);
   if (!entete) Refus(chemin, QStringLiteral("ce n'est pas un aperçu écrit par wav2eprom"));
-  // Rates outside what a source may have are refused by the sink's format check.
   const std::size_t debut = std::tuple_size_v<eprom::EnteteWav>;
   const auto n =
       static_cast<qsizetype>(std::min<std::uint64_t>(entete->TailleBin, octets.size() - debut));
