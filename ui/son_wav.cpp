@@ -20,7 +20,7 @@ namespace {
 SonWav LireSonWav(const QString& chemin) {
   QFile f(chemin);
   if (!f.open(QIODevice::ReadOnly)) Refus(chemin, f.errorString());
-  QByteArray o = f.readAll();
+  const QByteArray o = f.readAll();
   const std::span<const std::uint8_t> octets(reinterpret_cast<const std::uint8_t*>(o.constData()),
                                              static_cast<std::size_t>(o.size()));
   const auto entete = eprom::LireEnteteWav(octets);
@@ -28,7 +28,5 @@ SonWav LireSonWav(const QString& chemin) {
   const std::size_t debut = std::tuple_size_v<eprom::EnteteWav>;
   const auto n =
       static_cast<qsizetype>(std::min<std::uint64_t>(entete->TailleBin, octets.size() - debut));
-  o.remove(0, static_cast<qsizetype>(debut));
-  o.truncate(n);
-  return {static_cast<int>(entete->FrequenceEch), std::move(o)};
+  return {static_cast<int>(entete->FrequenceEch), o.mid(static_cast<qsizetype>(debut), n)};
 }

@@ -2,9 +2,9 @@
 
 #include "apercu_png.h"
 #include "chemins.h"
+#include "console.h"
 #include "conversion.h"
 #include "ecriture.h"
-#include "console.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "resume.h"
