@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "affichage.h"
 #include "application.h"
 #include "descripteurs.h"
 #include "signaux.h"
@@ -10,7 +11,9 @@
 int main(int argc, char** argv) {
   // Before anything is opened: no file the window writes may take a closed stream's number.
   eprom::OuvrirDescripteursStandard();
+  SurveillerDemarrage();
   Application app(argc, argv);
+  FinDuDemarrage();
   QuitterSurSignal(app);
   try {
     TForm1 Form1;

@@ -1,46 +1,73 @@
 // wav2eprom-cli: the headless converter, for scripts and batch work.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <clocale>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "assembler.h"
 #include "convertir.h"
 #include "descripteurs.h"
 #include "extraire.h"
-#include "options.h"
 #include "preparer.h"
 #include "signaux.h"
 #include "sortie.h"
 #include "verifier.h"
-#include "version.h"
 
 namespace {
 
+struct SousCommande {
+  std::string_view Nom, Accentue;
+  int (*Lancer)(std::span<char* const>);
+};
+constexpr SousCommande kCommandes[] = {
+    {"preparer", "préparer", Preparer},
+    {"extraire", "extraire", Extraire},
+    {"verifier", "vérifier", Verifier},
+    {"assembler", "assembler", Assembler},
+};
+
+// Edits (insert, delete, replace) from `a` to `b`, accents aside.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> ligne(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) ligne[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonale = ligne[0];
+    ligne[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t haut = ligne[j];
+      ligne[j] = std::min({ligne[j] + 1, ligne[j - 1] + 1, diagonale + (a[i - 1] != b[j - 1])});
+      diagonale = haut;
+    }
+  }
+  return ligne[b.size()];
+}
+
+// The sub-command a mistyped word was meant to be, when the word names no file.
+const SousCommande* Proche(std::string_view mot) {
+  struct stat st {};
+  if (mot.size() < 4 || mot.find_first_of("./") != std::string_view::npos ||
+      ::stat(std::string(mot).c_str(), &st) == 0)
+    return nullptr;
+  for (const SousCommande& c : kCommandes)
+    if (Distance(mot, c.Nom) <= 2 || Distance(mot, c.Accentue) <= 2) return &c;
+  return nullptr;
+}
+
 int Lancer(int argc, char** argv) {
-  if (argc >= 2) {
-    const std::string_view commande = argv[1];
-    if (commande == "preparer") return Preparer(argc, argv);
-    if (commande == "extraire") return Extraire(argc, argv);
-    if (commande == "verifier") return Verifier(argc, argv);
-    if (commande == "assembler") return Assembler(argc, argv);
+  const std::span<char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+  if (!args.empty()) {
+    const std::string_view mot = args[0];
+    for (const SousCommande& c : kCommandes)
+      if (mot == c.Nom || mot == c.Accentue) return c.Lancer(args.subspan(1));
+    if (const SousCommande* c = Proche(mot))
+      return ErreurUsage("« " + std::string(mot) + " » n'est ni une commande ni un fichier ; " +
+                         "vouliez-vous dire « " + std::string(c->Nom) + " » ?");
   }
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  OptionsConversion options;
-  Demande demande;
-  if (const auto erreur = LireOptions(args, options, demande)) return ErreurUsage(*erreur);
-  switch (demande) {
-    case Demande::Aide:
-      Dire(stdout, kUsage);
-      return Terminer(0, "wav2eprom-cli");
-    case Demande::Version:
-      Dire(stdout, "wav2eprom-cli " WAV2EPROM_VERSION "\n");
-      return Terminer(0, "wav2eprom-cli");
-    case Demande::Convertir:
-      break;
-  }
-  return Convertir(options);
+  return LancerConversion(args);
 }
 
 }  // namespace
@@ -49,8 +76,10 @@ int main(int argc, char** argv) {
   // Before anything is opened: no output may take the number of a closed stream.
   if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
   NoterLesSignaux();
-  // The system's reasons in the user's language; numbers keep the C locale.
-  std::setlocale(LC_MESSAGES, "");
+  // The user's language and character set for the system's reasons; numbers stay as the
+  // reports write them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
   int code = 1;
   try {
     code = Lancer(argc, argv);

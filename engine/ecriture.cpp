@@ -20,6 +20,7 @@
 
 #include "interruption.h"
 #include "lecture.h"
+#include "raisons.h"
 
 namespace eprom {
 
@@ -287,11 +288,14 @@ Lot::~Lot() {
 }
 
 void Lot::Echouer(const std::string& chemin, int erreur) {
-  Echouer(chemin + " : " + std::strerror(erreur));
+  Echouer(chemin, RaisonSysteme(erreur));
 }
 
-void Lot::Echouer(const std::string& message) {
-  if (erreur_.empty()) erreur_ = message;
+void Lot::Echouer(const std::string& chemin, const std::string& raison) {
+  if (!erreur_.empty()) return;
+  erreurFichier_ = chemin;
+  erreurRaison_ = raison;
+  erreur_ = chemin.empty() ? raison : chemin + " : " + raison;
 }
 
 bool Lot::Interrompu() const {
@@ -367,7 +371,7 @@ int Lot::DossierDe(const std::string& chemin, std::string& nom) {
 bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const std::string& nom) {
   for (const auto& e : entrees_) {
     if (e.dossier == dossier && MemeNomSaufCasse(e.nom, nom)) {
-      Echouer(chemin + " : nommé deux fois");
+      Echouer(chemin, std::string("nommé deux fois"));
       return false;
     }
   }
@@ -394,7 +398,7 @@ bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const 
 FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
   if (!erreur_.empty()) return nullptr;
   if (Interrompu()) {
-    Echouer(kInterrompu);
+    Echouer({}, kInterrompu);
     return nullptr;
   }
   std::string nom;
@@ -440,10 +444,11 @@ bool Lot::Verrouiller() {
 bool Lot::Verrouiller(const Dossier& d) {
   const int e = journal::Verrouiller(d.fd);
   if (e == EINTR) {
-    Echouer(kInterrompu);
+    Echouer({}, kInterrompu);
   } else if (e == ETIMEDOUT) {
-    Echouer(journal::CheminDe(d.fd, d.chemin) + " : verrouillé par un autre programme depuis " +
-            std::to_string(journal::kAttenteMaxSecondes) + " s");
+    Echouer(journal::CheminDe(d.fd, d.chemin), "verrouillé par un autre programme depuis " +
+                                                   std::to_string(journal::kAttenteMaxSecondes) +
+                                                   " s");
   } else if (e != 0) {
     Echouer(d.chemin, e);
   }
@@ -478,7 +483,7 @@ bool Lot::Relever(std::size_t k) {
   }
   for (std::size_t j = 0; e.ancien.Existe() && j < k; ++j) {
     if (entrees_[j].ancien == e.ancien) {
-      Echouer(s.chemin_ + " : même fichier que " + fichiers_[j]->chemin_);
+      Echouer(s.chemin_, "même fichier que " + fichiers_[j]->chemin_);
       return false;
     }
   }
@@ -519,7 +524,7 @@ bool Lot::PlacerTout() {
   }
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
     if (IdentiteDe(dossiers_[entrees_[k].dossier].fd, entrees_[k].nom) != entrees_[k].nouveau) {
-      Echouer(fichiers_[k]->chemin_ + " : un autre fichier de l'ensemble a pris sa place");
+      Echouer(fichiers_[k]->chemin_, std::string("un autre fichier de l'ensemble a pris sa place"));
       return false;
     }
   }
@@ -542,7 +547,7 @@ bool Lot::Valider() {
   if (!erreur_.empty()) return false;
   bool pret = Verrouiller();
   if (pret && Interrompu()) {
-    Echouer(kInterrompu);
+    Echouer({}, kInterrompu);
     pret = false;
   }
   pret = pret && Preparer();

@@ -69,6 +69,9 @@ class Lot {
   bool Interrompu() const;
   // The first failure: the file's name and the system's reason; empty when none.
   const std::string& Erreur() const { return erreur_; }
+  // The same in two parts: the file (empty for an interruption), and the reason.
+  const std::string& ErreurFichier() const { return erreurFichier_; }
+  const std::string& ErreurRaison() const { return erreurRaison_; }
 
  private:
   friend class FichierDuLot;
@@ -78,7 +81,7 @@ class Lot {
     journal::Identite id;
   };
   void Echouer(const std::string& chemin, int erreur);
-  void Echouer(const std::string& message);
+  void Echouer(const std::string& chemin, const std::string& raison);
   int DossierDe(const std::string& chemin, std::string& nom);
   // `chemin`: the target that brings the folder in, for messages.
   bool Joindre(Dossier& d, const std::string& chemin);
@@ -100,7 +103,7 @@ class Lot {
   std::string id_;
   int journal_ = -1;
   bool conclu_ = false;
-  std::string erreur_;
+  std::string erreur_, erreurFichier_, erreurRaison_;
 };
 
 // Finishes or undoes the lots of this user that died writing in `dossier`, when no live

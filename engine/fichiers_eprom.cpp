@@ -20,7 +20,10 @@ bool Ecrire(const Run& run, std::uint32_t TailleMem, bool ajouter, AjoutsAuLot* 
   Lot lot;
   const bool ok = AjouterImage(lot, image) &&
                   (!ajouts || !ajouts->Ajouter || ajouts->Ajouter(image, lot)) && lot.Valider();
-  if (!ok && ajouts) ajouts->Cause = lot.Erreur();
+  if (!ok && ajouts) {
+    ajouts->CauseFichier = lot.ErreurFichier();
+    ajouts->CauseRaison = lot.ErreurRaison();
+  }
   return ok;
 }
 

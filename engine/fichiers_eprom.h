@@ -40,8 +40,9 @@ struct AjoutsAuLot {
   // is placed: files added to `lot` are placed with them, or none is. False fails the
   // run as a file that cannot be written does.
   std::function<bool(const ImageEprom&, Lot&)> Ajouter;
-  // Set when the files of the run could not be written: the file and the system's reason.
-  std::string Cause;
+  // Set when the files of the run could not be written: the file (empty for an
+  // interruption) and the reason.
+  std::string CauseFichier, CauseRaison;
 };
 
 // Adds EPROM.BIN (the image, then its silence) and EPROM.WAV (the 56-byte header, then

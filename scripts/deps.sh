@@ -13,7 +13,7 @@ paquets=(
   sox python3 srecord xvfb xdotool
   clang-14 libclang-rt-14-dev clang-tidy-14
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
-  strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
+  locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
   exfatprogs exfat-fuse acl attr procps
 )
 

@@ -110,8 +110,11 @@ TEST(Cli, FichierSeizeBitsDonneLeRefus) {
   EXPECT_EQ(l[18], "Format de données 8 bits         : Erreur !");
   EXPECT_EQ(l[24], "L'analyse indique une erreur dans le Fichier WAV");
   EXPECT_EQ(l[27], "la conversion en fichier BIN est impossible !");
-  EXPECT_NE(r.Erreurs.find("wav2eprom-cli preparer SOURCE SORTIE.wav"), std::string::npos)
-      << "the refusal points to preparer";
+  EXPECT_EQ(Lignes(r.Erreurs).back(),
+            "wav2eprom-cli : " + (d / "seize.wav").string() +
+                " : en 16 bits (8 attendus) ; préparez-le d'abord : wav2eprom-cli preparer " +
+                (d / "seize.wav").string() + " SORTIE.wav")
+      << "the refusal names the file, the reason, and points to preparer";
   EXPECT_EQ(essai::Contenu(d.Chemin()), std::vector<std::string>{"seize.wav"});
 }
 
@@ -123,7 +126,8 @@ TEST(Cli, BoiteSurLaSortieDErreur) {
   EXPECT_EQ(r.Sortie, "");
   EXPECT_EQ(r.Erreurs,
             " Conversion abandonnée :\nLe fichier est trop petit (moins de 1ko)\nor la mémoire "
-            "fait 8 ko, elle serait donc\npresque vide !\n");
+            "fait 8 ko, elle serait donc\npresque vide !\n"
+            "wav2eprom-cli : court.wav : trop petit (10 octets, moins de 1 ko)\n");
 }
 
 // Report, boxes and the CLI's own messages in one stream, as on a terminal or in `2>&1`:
@@ -140,7 +144,7 @@ TEST(Cli, MessagesApresLesLignesQuiLesPrecedent) {
     EXPECT_EQ(l[25], "Diminution progressive du volume final.");
     EXPECT_EQ(l[26], " Erreur de création du .BIN et du .WAV :");
     EXPECT_EQ(l[27], "Impossible d'enregistrer le fichier BIN ou WAV !");
-    EXPECT_EQ(l[28].rfind("wav2eprom-cli : impossible d'écrire EPROM.BIN : ", 0), 0u) << l[28];
+    EXPECT_EQ(l[28].rfind("wav2eprom-cli : EPROM.BIN : écriture impossible : ", 0), 0u) << l[28];
   }
   {
     DossierTemp d;
@@ -152,7 +156,7 @@ TEST(Cli, MessagesApresLesLignesQuiLesPrecedent) {
     ASSERT_GE(l.size(), 2u) << r.Sortie;
     // The overview is part of the run's files: none is written, the box says so.
     EXPECT_EQ(l[l.size() - 2], "Impossible d'enregistrer le fichier BIN ou WAV !");
-    EXPECT_EQ(l.back().rfind("wav2eprom-cli : impossible d'écrire absent/vue.png : ", 0), 0u)
+    EXPECT_EQ(l.back().rfind("wav2eprom-cli : absent/vue.png : écriture impossible : ", 0), 0u)
         << l.back();
     EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
   }
@@ -166,6 +170,9 @@ TEST(Cli, NomReserve) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Sortie, "\n Erreur :\n Le fichier EPROM.WAV est réservé au programme !\n\n");
   EXPECT_EQ(r.Erreurs.substr(0, r.Erreurs.find('\n')), " Erreur de conversion :");
+  EXPECT_EQ(Lignes(r.Erreurs).back(),
+            "wav2eprom-cli : Mon.Eprom.Wav/son.wav : un nom qui contient EPROM.WAV est réservé à "
+            "l'aperçu que la conversion écrit");
 }
 
 TEST(Cli, TypesDeMemoire) {
@@ -198,22 +205,38 @@ TEST(Cli, OptionsDesactivees) {
   EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Octets(source.begin() + 44, source.begin() + 44 + n));
 }
 
+// A usage error is one line, then where the help is; nothing is written.
 TEST(Cli, ErreursDUtilisation) {
   DossierTemp d;
-  const std::vector<std::vector<std::string>> cas = {
-      {},
-      {"--memoire"},
-      {"--memoire", "27c999", kDemo},
-      {"--inconnue", kDemo},
-      {kDemo, kDemo},
-      {"--apercu"},
+  const struct {
+    std::vector<std::string> args;
+    std::string ligne;
+  } cas[] = {
+      {{}, "wav2eprom-cli : fichier source manquant"},
+      {{"--memoire"}, "wav2eprom-cli : --memoire attend un type de mémoire"},
+      {{"--memoire=27c999", kDemo}, "wav2eprom-cli : type de mémoire inconnu : 27c999"},
+      {{"--inconnue", kDemo}, "wav2eprom-cli : option inconnue : --inconnue"},
+      {{kDemo, kDemo}, "wav2eprom-cli : un seul fichier source est attendu"},
+      {{"--apercu"}, "wav2eprom-cli : --apercu attend un nom de fichier PNG"},
+      {{"preparer", "a"}, "wav2eprom-cli preparer : SOURCE et SORTIE.wav sont attendus"},
+      {{"extraire", "--debut=x", "a", "b"},
+       "wav2eprom-cli extraire : --debut attend un nombre, décimal ou en 0x... : x"},
+      {{"vérifier"}, "wav2eprom-cli verifier : CONTENU est attendu, et IMAGE au plus"},
+      {{"assembler", "--hex=1"}, "wav2eprom-cli assembler : --hex ne prend pas de valeur"},
+      {{"verifeir", "lu.bin"},
+       "wav2eprom-cli : « verifeir » n'est ni une commande ni un fichier ; vouliez-vous dire "
+       "« verifier » ?"},
+      {{"preparé", "a", "b"},
+       "wav2eprom-cli : « preparé » n'est ni une commande ni un fichier ; vouliez-vous dire "
+       "« preparer » ?"},
   };
-  for (const auto& args : cas) {
+  for (const auto& c : cas) {
     std::vector<std::string> ligne = {kCli};
-    ligne.insert(ligne.end(), args.begin(), args.end());
+    ligne.insert(ligne.end(), c.args.begin(), c.args.end());
     const auto r = Executer(ligne, d.Chemin());
-    EXPECT_EQ(r.Code, 2) << testing::PrintToString(args);
-    EXPECT_NE(r.Erreurs.find("Usage : wav2eprom-cli"), std::string::npos);
+    EXPECT_EQ(r.Code, 2) << testing::PrintToString(c.args);
+    const std::string commande = c.ligne.substr(0, c.ligne.find(" : "));
+    EXPECT_EQ(r.Erreurs, c.ligne + "\nEssayez « " + commande + " --help ».\n");
   }
   EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
 }
@@ -226,6 +249,18 @@ TEST(Cli, AideEtVersion) {
   const auto version = Executer({kCli, "--version"}, d.Chemin());
   EXPECT_EQ(version.Code, 0);
   EXPECT_EQ(version.Sortie, "wav2eprom-cli 1.2.0.0\n");
+  // Every command, by either spelling, with its own help and the version.
+  for (const std::string commande :
+       {"preparer", "préparer", "extraire", "verifier", "vérifier", "assembler"}) {
+    SCOPED_TRACE(commande);
+    const auto v = Executer({kCli, commande, "--version"}, d.Chemin());
+    EXPECT_EQ(v.Code, 0);
+    EXPECT_EQ(v.Sortie, "wav2eprom-cli 1.2.0.0\n");
+    const auto h = Executer({kCli, commande, "-h"}, d.Chemin());
+    EXPECT_EQ(h.Code, 0);
+    EXPECT_EQ(h.Sortie.rfind("Usage : wav2eprom-cli ", 0), 0u);
+    EXPECT_EQ(h.Erreurs, "");
+  }
 }
 
 }  // namespace

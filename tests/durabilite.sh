@@ -247,7 +247,7 @@ plein() {
     else
       echecs=$((echecs + 1))
       [ $code = 1 ] || echec "$k blocks free: exit $code"
-      grep -q "impossible d'écrire .* : " <<<"$out" || echec "$k blocks free: no reason: $out"
+      grep -q " : écriture impossible : " <<<"$out" || echec "$k blocks free: no reason: $out"
       cmp -s "$m/vue.png" "$base/vueA.png" || echec "$k blocks free: overview changed"
       for f in EPROM.BIN EPROM.WAV EPROM.HEX; do
         [ -s "$m/$f" ] || echec "$k blocks free: $f empty"
@@ -307,7 +307,7 @@ verrou() {
   wait $borne
   code=$?
   [ $code = 1 ] || echec "past the bound: exit $code"
-  grep -q "impossible d'écrire $d : verrouillé par un autre programme depuis 30 s" "$base/v.err" ||
+  grep -q "$d : écriture impossible : verrouillé par un autre programme depuis 30 s" "$base/v.err" ||
     echec "past the bound: $(cat "$base/v.err")"
   [ "$(ensemble "$d")" = A ] && [ "$(restes "$d")" = 0 ] ||
     echec "past the bound: $(ensemble "$d"), $(restes "$d") strays"
@@ -519,7 +519,7 @@ dossier_supprime() {
     (cd "$d" && rmdir "$d" && exec "$cli" $args >/dev/null 2>"$base/sup.err")
     code=$?
     [ $code = 1 ] || echec "$args in a deleted folder: exit $code: $(cat "$base/sup.err")"
-    grep -q "impossible d'écrire .* : " "$base/sup.err" || echec "$args: no reason: $(cat "$base/sup.err")"
+    grep -q " : écriture impossible : " "$base/sup.err" || echec "$args: no reason: $(cat "$base/sup.err")"
   done
   echo "ok: every command in a deleted folder: exit 1, the reason said"
 }

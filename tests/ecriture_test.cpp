@@ -425,7 +425,7 @@ TEST(Cli, ApercuOuHexEnEchecRienNeChange) {
         Executer({kCli, "--hex", "--apercu", "vue.png", "--memoire", "27c64", kDemo}, d.Chemin());
     std::filesystem::permissions(d / lectureSeule, std::filesystem::perms(0644));
     EXPECT_EQ(r.Code, 1);
-    EXPECT_NE(r.Erreurs.find(std::string("impossible d'écrire ") + lectureSeule + " : "),
+    EXPECT_NE(r.Erreurs.find(std::string(lectureSeule) + " : écriture impossible : "),
               std::string::npos)
         << r.Erreurs;
     EXPECT_EQ(essai::Contenu(d.Chemin()), avant);

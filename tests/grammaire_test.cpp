@@ -30,8 +30,8 @@ void Essayer(const std::vector<Cas<Options>>& cas) {
   for (const auto& c : cas) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Options o;
-    bool aide = false;
-    EXPECT_EQ(LireOptions(c.args, o, aide), c.erreur);
+    Demande demande{};
+    EXPECT_EQ(LireOptions(c.args, o, demande), c.erreur);
     if (!c.erreur && c.verifier) c.verifier(o);
   }
 }
@@ -42,16 +42,26 @@ TEST(Grammaire, Conversion) {
     std::optional<std::string> erreur;
     Demande demande;
   } const cas[] = {
-      {{"a.wav"}, std::nullopt, Demande::Convertir},
-      {{"--", "-a.wav"}, std::nullopt, Demande::Convertir},
+      {{"a.wav"}, std::nullopt, Demande::Executer},
+      {{"--", "-a.wav"}, std::nullopt, Demande::Executer},
       {{"a.wav", "--version"}, std::nullopt, Demande::Version},
       {{"-h"}, std::nullopt, Demande::Aide},
-      {{}, "fichier source manquant", Demande::Convertir},
-      {{"a.wav", "b.wav"}, "un seul fichier source est attendu", Demande::Convertir},
-      {{"--memoire"}, "--memoire attend un type de mémoire", Demande::Convertir},
-      {{"--memoire", "27c999", "a.wav"}, "type de mémoire inconnu : 27c999", Demande::Convertir},
-      {{"--apercu"}, "--apercu attend un nom de fichier PNG", Demande::Convertir},
-      {{"--bruit", "a.wav"}, "option inconnue : --bruit", Demande::Convertir},
+      {{}, "fichier source manquant", Demande::Executer},
+      {{"a.wav", "b.wav"}, "un seul fichier source est attendu", Demande::Executer},
+      {{"--memoire"}, "--memoire attend un type de mémoire", Demande::Executer},
+      {{"--memoire", "27c999", "a.wav"}, "type de mémoire inconnu : 27c999", Demande::Executer},
+      {{"--apercu"}, "--apercu attend un nom de fichier PNG", Demande::Executer},
+      {{"--bruit", "a.wav"}, "option inconnue : --bruit", Demande::Executer},
+      {{"--bruit=3", "a.wav"}, "option inconnue : --bruit", Demande::Executer},
+      {{"-x", "a.wav"}, "option inconnue : -x", Demande::Executer},
+      {{"--memoire=27c999", "a.wav"}, "type de mémoire inconnu : 27c999", Demande::Executer},
+      {{"--hex=oui", "a.wav"}, "--hex ne prend pas de valeur", Demande::Executer},
+      {{"--sans", "a.wav"},
+       "option ambiguë : --sans (--sans-troncature, --sans-silence, --sans-fondu-entree, "
+       "--sans-fondu-sortie)",
+       Demande::Executer},
+      {{"a.wav", "--help", "--bruit"}, std::nullopt, Demande::Aide},
+      {{"--version=2"}, "--version ne prend pas de valeur", Demande::Executer},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -78,6 +88,20 @@ TEST(Grammaire, Conversion) {
   EXPECT_EQ(o.Apercu, "v.png");
   EXPECT_TRUE(o.Hex);
   EXPECT_FALSE(o.Tronquer || o.Ajouter || o.VolIn || o.VolOut);
+
+  // "=" for a value, a unique prefix, options after the source, "--" before a name with "-".
+  OptionsConversion p;
+  const std::vector<std::string_view> gnu = {"--memoire=27c64", "--", "-a.wav", "--sans-s"};
+  ASSERT_EQ(LireOptions(gnu, p, d), "un seul fichier source est attendu");
+  const std::vector<std::string_view> gnu2 = {"x.wav", "--memoire=27c64", "--sans-s"};
+  OptionsConversion q;
+  ASSERT_EQ(LireOptions(gnu2, q, d), std::nullopt);
+  EXPECT_EQ(q.Source, "x.wav");
+  EXPECT_EQ(q.TailleMem, 8192u);
+  EXPECT_EQ(LireOptions(std::vector<std::string_view>{"--apercu=", "x.wav"}, p, d),
+            "--apercu attend un nom de fichier PNG");
+  EXPECT_FALSE(q.Ajouter);
+  EXPECT_TRUE(q.Tronquer);
 }
 
 TEST(Grammaire, Preparer) {
@@ -107,6 +131,13 @@ TEST(Grammaire, Preparer) {
       {{"a", "b", "--memoire", "27c99"}, "type de mémoire inconnu : 27c99"},
       {{"a", "b", "--bruit"}, "option inconnue : --bruit"},
       {{"a"}, "SOURCE et SORTIE.wav sont attendus"},
+      {{"--frequence=8000", "--", "-a", "b"},
+       std::nullopt,
+       [](const OptionsPreparer& o) {
+         EXPECT_EQ(o.Source, "-a");
+         EXPECT_EQ(o.Frequence, 8000u);
+       }},
+      {{"a", "b", "--frequence="}, "--frequence attend une fréquence en Hz"},
       {{"a.wav", "./a.wav"}, "SORTIE.wav ne peut pas être la source"},
   });
 }
@@ -133,8 +164,15 @@ TEST(Grammaire, Extraire) {
        }},
       {{"p", "s", "--frequence", "999"}, "fréquence refusée : 999 (de 1000 à 200000 Hz)"},
       {{"p", "s", "--debut", "0x"}, "--debut attend un nombre, décimal ou en 0x... : 0x"},
-      {{"p", "s", "--longueur"}, "--longueur attend une valeur"},
+      {{"p", "s", "--longueur"}, "--longueur attend un nombre d'octets"},
       {{"p"}, "CONTENU et SORTIE.wav sont attendus"},
+      {{"--debut=16", "--longueur=0x10", "--", "-p", "s"},
+       std::nullopt,
+       [](const OptionsExtraire& o) {
+         EXPECT_EQ(o.Contenu, "-p");
+         EXPECT_EQ(o.Debut, 16u);
+         EXPECT_EQ(o.Longueur, 16u);
+       }},
       {{"p", "p"}, "SORTIE.wav ne peut pas être le contenu lu"},
       {{"p", "s", "--apercu", "s"}, "--apercu ne peut pas désigner s"},
   });
@@ -152,6 +190,9 @@ TEST(Grammaire, Verifier) {
       {{}, "CONTENU est attendu, et IMAGE au plus"},
       {{"a", "b", "c"}, "CONTENU est attendu, et IMAGE au plus"},
       {{"a", "--vite"}, "option inconnue : --vite"},
+      {{"--", "-lu.bin"},
+       std::nullopt,
+       [](const OptionsVerifier& o) { EXPECT_EQ(o.Puce, "-lu.bin"); }},
   });
 }
 
@@ -188,7 +229,13 @@ TEST(Grammaire, Assembler) {
       {{"--memoire", "27c512", "d"}, "DOSSIER et au moins un message sont attendus"},
       {{"--memoire", "27c512", "d", "d/EPROM.WAV"},
        "le message d/EPROM.WAV serait remplacé par EPROM.WAV"},
-      {{"--memoire"}, "--memoire attend une valeur"},
+      {{"--memoire"}, "--memoire attend un type de mémoire"},
+      {{"--memoire=27c256", "--banques=2", "d", "--", "-a.wav"},
+       std::nullopt,
+       [](const OptionsAssembler& o) {
+         EXPECT_EQ(o.Memoire->Taille, 32768u);
+         EXPECT_EQ(o.Messages, std::vector<std::string>{"-a.wav"});
+       }},
   });
 }
 

@@ -161,6 +161,66 @@ TEST(Preparer, Normaliser) {
   EXPECT_LE(*std::min_element(p.echantillons.begin(), p.echantillons.end()), 1);
 }
 
+// The peak is measured on what is quantised: a two-sample click on a quiet tone,
+// resampled (the filter rings past the click), reaches the top code and no lower than
+// one step above the bottom, with nothing clipped; a plain tone at its own rate too.
+TEST(Preparer, NormaliserAPleineEchelleSansEcretage) {
+  DossierTemp d;
+  const int n = 44100;
+  std::vector<short> v(n);
+  for (int i = 0; i < n; ++i)
+    v[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
+  v[20000] = v[20001] = 32767;
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open((d / "clic.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  sf_write_short(f, v.data(), n);
+  sf_close(f);
+  Source(d / "ton.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, 1.0, 0.3);
+  const struct {
+    std::vector<std::string> args;
+    std::string sortie;
+  } cas[] = {
+      {{"clic.wav", "c.wav", "--frequence", "8000", "--normaliser"}, "c.wav"},
+      {{"clic.wav", "a.wav", "--ajuster", "--memoire", "27c64", "--normaliser"}, "a.wav"},
+      {{"ton.wav", "t.wav", "--normaliser"}, "t.wav"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = {kCli, "preparer"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(args, d.Chemin());
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(r.Erreurs, "") << "no clipping reported";
+    const Prepare p = LirePrepare(d / c.sortie);
+    const auto [bas, haut] = std::minmax_element(p.echantillons.begin(), p.echantillons.end());
+    EXPECT_EQ(std::max(int{*haut} - 128, 128 - int{*bas}), 127);
+    EXPECT_GE(*bas, 1);
+  }
+}
+
+// A WAV written into a pipe (ffmpeg) cannot go back to write its sizes: 0xFFFFFFFF or 0
+// means unknown, and the whole data is read without a warning.
+TEST(Preparer, TailleInconnueEnFlux) {
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 2, 1.0, 0.5);
+  Octets wav = essai::Lire(d / "src.wav");
+  ASSERT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  for (const std::uint32_t taille : {0xFFFFFFFFu, 0u}) {
+    SCOPED_TRACE(taille);
+    essai::Poser32(wav, 4, taille);
+    essai::Poser32(wav, 40, taille);
+    essai::Ecrire(d / "flux.wav", wav);
+    const auto r = Executer({kCli, "preparer", "flux.wav", "o.wav"}, d.Chemin());
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(r.Erreurs, "");
+    EXPECT_EQ(LirePrepare(d / "o.wav").nombre, 22050u);
+  }
+}
+
 TEST(Preparer, AjusterRemplitLaMemoireExactement) {
   // Two seconds at 44.1 kHz: 2 * F samples at F Hz.
   for (const auto& [type, taille, frequence] :
@@ -209,9 +269,9 @@ TEST(Preparer, ErreursSansRienEcrire) {
       {{"src.wav", "o.wav", "--memoire", "27c99"}, 2, "type de mémoire inconnu"},
       {{"src.wav", "o.wav", "--bruit"}, 2, "option inconnue"},
       {{"src.wav"}, 2, "SOURCE et SORTIE.wav sont attendus"},
-      {{"absent.wav", "o.wav"}, 1, "impossible de lire absent.wav"},
-      {{"texte.wav", "o.wav"}, 1, "impossible de lire texte.wav"},
-      {{"src.wav", "dossier/absent/o.wav"}, 1, "impossible d'écrire"},
+      {{"absent.wav", "o.wav"}, 1, "absent.wav : Aucun fichier ou dossier de ce type"},
+      {{"texte.wav", "o.wav"}, 1, "texte.wav : format de son non reconnu"},
+      {{"src.wav", "dossier/absent/o.wav"}, 1, "dossier/absent/o.wav : écriture impossible : "},
   };
   for (const auto& c : cas) {
     std::vector<std::string> ligne = {kCli, "preparer"};
@@ -286,7 +346,7 @@ TEST(Preparer, EntreesAbimees) {
     Source(d / "vide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2, 0.0, 0.5);
     const auto r = Executer({kCli, "preparer", "vide.wav", "v.wav", "--normaliser"}, d.Chemin());
     EXPECT_EQ(r.Code, 1);
-    EXPECT_NE(r.Erreurs.find("vide.wav ne contient aucun échantillon : rien n'a été écrit"),
+    EXPECT_NE(r.Erreurs.find("vide.wav : ne contient aucun échantillon ; rien n'a été écrit"),
               std::string::npos)
         << r.Erreurs;
     EXPECT_FALSE(std::filesystem::exists(d / "v.wav"));

@@ -192,13 +192,13 @@ TEST(Extraire, RefusSansRienEcrire) {
       {{"EPROM.BIN"}, 2, "CONTENU et SORTIE.wav sont attendus"},
       {{"EPROM.BIN", "./EPROM.BIN"}, 2, "SORTIE.wav ne peut pas être le contenu lu"},
       {{"EPROM.BIN", "x.wav", "--apercu", "x.wav"}, 2, "--apercu ne peut pas désigner"},
-      {{"vide.bin", "x.wav"}, 1, "vide.bin est vide"},
-      {{"absent.bin", "x.wav"}, 1, "impossible de lire absent.bin"},
-      {{"fifo", "x.wav"}, 1, "impossible de lire fifo : ce n'est pas un fichier ordinaire"},
-      {{"EPROM.BIN", "x.wav", "--apercu", "absent/x.png"}, 1, "impossible d'écrire absent/x.png"},
+      {{"vide.bin", "x.wav"}, 1, "vide.bin : le fichier est vide"},
+      {{"absent.bin", "x.wav"}, 1, "absent.bin : Aucun fichier ou dossier de ce type"},
+      {{"fifo", "x.wav"}, 1, "fifo : ce n'est pas un fichier ordinaire"},
+      {{"EPROM.BIN", "x.wav", "--apercu", "absent/x.png"}, 1, "absent/x.png : écriture impossible"},
       {{"abime.hex", "x.wav"},
        1,
-       "abime.hex n'est pas un fichier Intel HEX valable, ligne 1 : somme de contrôle fausse"},
+       "abime.hex : pas un fichier Intel HEX valable, ligne 1 : somme de contrôle fausse"},
   };
   for (const Cas& c : cas) {
     std::vector<std::string> args = {kCli, "extraire"};
@@ -274,7 +274,7 @@ TEST(Verifier, NommeLaPuceViergeEtLaPuceNonEffacee) {
 
   r = Executer({kCli, "verifier", "absent.bin"}, d.Chemin());
   EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(Contient(r.Erreurs, "impossible de lire absent.bin")) << r.Erreurs;
+  EXPECT_TRUE(Contient(r.Erreurs, "absent.bin : Aucun fichier ou dossier de ce type")) << r.Erreurs;
   EXPECT_EQ(Executer({kCli, "verifier"}, d.Chemin()).Code, 2);
 }
 
@@ -350,9 +350,16 @@ TEST(Assembler, RefusSansRienRemplacer) {
   const Cas cas[] = {
       {{"--memoire", "27c512", ".", "a.wav", "lent.wav"},
        1,
-       "les messages n'ont pas tous la même fréquence (a.wav 11025 Hz, lent.wav 8000 Hz)"},
-      {{"--memoire", "27c512", ".", "a.wav", "seize.wav"}, 1, "un message au moins a été refusé"},
-      {{"--memoire", "27c512", "absent", "a.wav"}, 1, "le dossier absent n'existe pas"},
+       "wav2eprom-cli assembler : lent.wav : à 8000 Hz, quand a.wav est à 11025 Hz (a.wav 11025 "
+       "Hz, lent.wav 8000 Hz)"},
+      {{"--memoire", "27c512", ".", "a.wav", "seize.wav"},
+       1,
+       "wav2eprom-cli assembler : seize.wav : en 16 bits (8 attendus) ; préparez-le d'abord : "
+       "wav2eprom-cli preparer seize.wav SORTIE.wav\nwav2eprom-cli assembler : . : rien n'a été "
+       "écrit : 1 message refusé sur 2\n"},
+      {{"--memoire", "27c512", "absent", "a.wav"},
+       1,
+       "absent : Aucun fichier ou dossier de ce type"},
       {{".", "a.wav"}, 2, "--memoire est obligatoire"},
       {{"--memoire", "27c512", "--banques", "3", ".", "a.wav"},
        2,

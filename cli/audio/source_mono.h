@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ class SourceMono {
   std::int64_t TramesAnnoncees() const { return annoncees_; }
 
   // Up to `max` frames, each the mean of its channels, into `mono` (resized). NaN
-  // becomes silence and an infinite value full scale. 0 at the end; false on a read
-  // error (Erreur() says which).
-  bool Lire(std::vector<float>& mono, std::size_t max);
+  // becomes silence and an infinite value full scale, or silence too when `infiniNul`
+  // (to measure the finite signal). 0 at the end; false on a read error (Erreur() says
+  // which).
+  bool Lire(std::vector<float>& mono, std::size_t max, bool infiniNul = false);
   // Back to the first frame for a second pass, with the counts set to zero.
   bool Rembobiner();
 
@@ -35,9 +37,18 @@ class SourceMono {
   // The largest magnitude among the finite samples read.
   float Crete() const { return crete_; }
 
+  // The file read through libsndfile's virtual callbacks: a WAV whose data size says 0.
+  struct Lecteur {
+    int Fd = -1;
+    std::int64_t Position = 0;
+    std::int64_t TailleData = 0;  // where the 4 bytes of the data size are
+    ~Lecteur();
+  };
+
  private:
   std::string chemin_;
   SF_INFO info_{};
+  std::unique_ptr<Lecteur> lecteur_;  // before the file, which it outlives
   SNDFILE* fichier_ = nullptr;
   std::vector<float> entrelace_;
   std::string erreur_;

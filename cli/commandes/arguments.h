@@ -1,37 +1,41 @@
-// The walk over a command's arguments that every command of the CLI shares.
+// The one argument grammar of every command, on glibc's getopt_long: "--opt value" and
+// "--opt=value", a unique prefix of a long name, "--" before arguments that start with
+// "-", options before or after the other arguments, and -h/--help and --version.
 #pragma once
 
-#include <algorithm>
-#include <initializer_list>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// "--help" or "-h" sets `aide` and stops. An option named in `avecValeur` takes the next
-// argument, given to `valeur(option, &valeur)`, or null when none is left; any other
-// option goes to `drapeau(option)`, which says whether it knows it. The other arguments are
-// `positionnels`. Gives the first usage error, or nothing.
-template <class Valeur, class Drapeau>
-std::optional<std::string> LireArguments(std::span<const std::string_view> args,
-                                         std::initializer_list<std::string_view> avecValeur,
-                                         Valeur valeur, Drapeau drapeau,
-                                         std::vector<std::string>& positionnels, bool& aide) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return std::nullopt;
-    }
-    if (std::find(avecValeur.begin(), avecValeur.end(), a) != avecValeur.end()) {
-      const std::string_view* v = i + 1 < args.size() ? &args[++i] : nullptr;
-      if (std::optional<std::string> erreur = valeur(a, v)) return erreur;
-    } else if (a.size() > 1 && a[0] == '-') {
-      if (!drapeau(a)) return "option inconnue : " + std::string(a);
-    } else {
-      positionnels.emplace_back(a);
-    }
-  }
-  return std::nullopt;
+enum class Demande { Executer, Aide, Version };
+
+// One option of a command, by its long name ("memoire" for --memoire).
+struct OptionCommande {
+  std::string_view Nom;
+  // What its value is, for "--memoire attend un type de mémoire"; empty for an option
+  // that takes none.
+  std::string_view Attendu;
+  // Takes the value (empty for an option without one); gives a usage error or nothing.
+  std::function<std::optional<std::string>(std::string_view valeur)> Lire;
+};
+
+// What an option without a value does: sets `champ` to `valeur`.
+inline std::function<std::optional<std::string>(std::string_view)> Poser(bool& champ, bool valeur) {
+  return [&champ, valeur](std::string_view) -> std::optional<std::string> {
+    champ = valeur;
+    return std::nullopt;
+  };
 }
+
+struct Lecture {
+  Demande Quoi = Demande::Executer;
+  std::vector<std::string> Positionnels;
+};
+
+// Reads the arguments after the command's name; gives the first usage error, or nothing.
+// --help and --version stop the reading where they stand.
+std::optional<std::string> LireArguments(std::span<const std::string_view> args,
+                                         std::span<const OptionCommande> options, Lecture& lecture);

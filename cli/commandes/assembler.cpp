@@ -4,22 +4,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "arguments.h"
 #include "chemins.h"
+#include "console.h"
 #include "conversion.h"
 #include "ecriture.h"
-#include "console.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
 #include "nombres.h"
 #include "puce.h"
+#include "raisons.h"
+#include "refus.h"
 #include "resume.h"
 #include "selection.h"
 #include "sortie.h"
@@ -46,6 +48,7 @@ constexpr const char* kUsage =
     "  --hex                 écrire aussi EPROM.HEX\n"
     "  --sans-fondu-entree   ne pas établir progressivement le volume des messages\n"
     "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à leur fin\n"
+    "  -h, --help            cette aide ; --version : le numéro de version\n"
     "\n"
     "EPROM.BIN, EPROM.WAV (toutes les banques à la suite, pour l'écoute) et EPROM.HEX sont\n"
     "écrits dans DOSSIER, ensemble ou pas du tout. Tous les messages doivent avoir la même\n"
@@ -78,44 +81,32 @@ std::optional<std::string> Controler(OptionsAssembler& o) {
   return std::nullopt;
 }
 
-std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
-                                         OptionsAssembler& o) {
-  if (a == "--memoire") {
-    o.Memoire = eprom::TrouverTypeMemoire(v);
-    if (!o.Memoire) return "type de mémoire inconnu : " + std::string(v);
-  } else {
-    o.Banques = LireEntier(v);
-    if (!o.Banques) return "--banques attend un nombre : " + std::string(v);
-  }
-  return std::nullopt;
-}
-
-// The options that only turn a default over; false for any other argument.
-bool Interrupteur(std::string_view a, OptionsAssembler& o) {
-  if (a == "--hex")
-    o.Hex = true;
-  else if (a == "--sans-fondu-entree")
-    o.VolIn = false;
-  else if (a == "--sans-fondu-sortie")
-    o.VolOut = false;
-  else
-    return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
-                                       bool& aide) {
-  std::vector<std::string> positionnels;
-  const auto valeur = [&](std::string_view a, const std::string_view* v) {
-    return v ? OptionAValeur(a, *v, o) : std::string(a) + " attend une valeur";
+                                       Demande& demande) {
+  const OptionCommande options[] = {
+      {"memoire", "un type de mémoire",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Memoire = eprom::TrouverTypeMemoire(v);
+         if (!o.Memoire) return "type de mémoire inconnu : " + std::string(v);
+         return std::nullopt;
+       }},
+      {"banques", "un nombre de banques",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Banques = LireEntier(v);
+         if (!o.Banques) return "--banques attend un nombre : " + std::string(v);
+         return std::nullopt;
+       }},
+      {"hex", "", Poser(o.Hex, true)},
+      {"sans-fondu-entree", "", Poser(o.VolIn, false)},
+      {"sans-fondu-sortie", "", Poser(o.VolOut, false)},
   };
-  const auto drapeau = [&](std::string_view a) { return Interrupteur(a, o); };
-  if (auto erreur =
-          LireArguments(args, {"--memoire", "--banques"}, valeur, drapeau, positionnels, aide))
-    return erreur;
-  if (aide) return std::nullopt;
+  Lecture lecture;
+  if (auto erreur = LireArguments(args, options, lecture)) return erreur;
+  demande = lecture.Quoi;
+  if (demande != Demande::Executer) return std::nullopt;
+  const auto& positionnels = lecture.Positionnels;
   if (positionnels.size() < 2) return "DOSSIER et au moins un message sont attendus";
   o.Dossier = positionnels[0];
   o.Messages.assign(positionnels.begin() + 1, positionnels.end());
@@ -144,7 +135,16 @@ std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& ch
   eprom::ChoisirSource(f, CheminSource(chemin));
   eprom::Run run;
   const auto tampon = eprom::ChargerAnalyserFaconner(f, run, f.Etat.TailleMem);
-  if (!tampon) return std::nullopt;
+  if (!tampon) {
+    std::fflush(stdout);  // its report comes before the reason
+    const Refus refus = RefusSource(chemin, run.Erreurs);
+    kCommande.Signaler(eprom::Echapper(chemin),
+                       refus.Raison + (refus.APreparer ? " ; préparez-le d'abord : wav2eprom-cli "
+                                                         "preparer " +
+                                                             eprom::Echapper(chemin) + " SORTIE.wav"
+                                                       : ""));
+    return std::nullopt;
+  }
   // Truncation is on: the message fits its bank.
   const auto octets = run.Tampon.subspan(run.DebutDonnees,
                                          std::min<std::size_t>(run.NbEchantillons, banque.size()));
@@ -215,8 +215,9 @@ std::string Frequences(const std::vector<Message>& messages) {
 
 int Executer(const OptionsAssembler& o) {
   struct stat st {};
-  if (::stat(o.Dossier.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    kCommande.Signaler("le dossier " + eprom::Echapper(o.Dossier) + " n'existe pas");
+  const int e = ::stat(o.Dossier.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (e != 0) {
+    kCommande.Signaler(eprom::Echapper(o.Dossier), eprom::RaisonSysteme(e));
     return 1;
   }
   eprom::Reprendre(o.Dossier);
@@ -225,7 +226,7 @@ int Executer(const OptionsAssembler& o) {
   const std::uint32_t banque = taille / n;
   std::vector<std::uint8_t> image(taille, eprom::kSilence);
   std::vector<Message> messages;
-  bool refus = false;
+  std::size_t refus = 0;
   for (std::size_t k = 0; k < o.Messages.size(); ++k) {
     Dire(stdout,
          "== Banque " + std::to_string(k) + " : " + eprom::Echapper(o.Messages[k]) + " ==\n");
@@ -233,18 +234,26 @@ int Executer(const OptionsAssembler& o) {
     if (m)
       messages.push_back(*m);
     else
-      refus = true;
+      ++refus;
   }
   std::fflush(stdout);  // each message's report comes before our verdict
-  if (refus) {
-    kCommande.Signaler("un message au moins a été refusé : aucun fichier n'a été écrit");
+  if (refus > 0) {
+    kCommande.Signaler(eprom::Echapper(o.Dossier), "rien n'a été écrit : " + std::to_string(refus) +
+                                                       " message" +
+                                                       (refus > 1 ? "s refusés" : " refusé") +
+                                                       " sur " + std::to_string(o.Messages.size()));
     return 1;
   }
-  if (std::any_of(messages.begin(), messages.end(),
-                  [&](const Message& m) { return m.Frequence != messages[0].Frequence; })) {
-    kCommande.Signaler("les messages n'ont pas tous la même fréquence (" + Frequences(messages) +
-                       ") ; la puce n'a qu'une horloge : mettez-les à la même fréquence avec "
-                       "wav2eprom-cli preparer SOURCE SORTIE.wav --frequence HZ");
+  const auto autre = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
+    return m.Frequence != messages[0].Frequence;
+  });
+  if (autre != messages.end()) {
+    kCommande.Signaler(eprom::Echapper(autre->Nom),
+                       "à " + std::to_string(autre->Frequence) + " Hz, quand " +
+                           eprom::Echapper(messages[0].Nom) + " est à " +
+                           std::to_string(messages[0].Frequence) + " Hz (" + Frequences(messages) +
+                           ") ; la puce n'a qu'une horloge : mettez-les à la même fréquence avec "
+                           "wav2eprom-cli preparer SOURCE SORTIE.wav --frequence HZ");
     return 1;
   }
 
@@ -256,7 +265,7 @@ int Executer(const OptionsAssembler& o) {
     ok = hex && hex->Ecrire(IntelHex(tout));
   }
   if (!ok || !lot.Valider()) {
-    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot.Erreur()));
+    kCommande.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
     return 1;
   }
   Dire(stdout, TableDesBanques(messages, n, taille) + ResumeImage(tout));
@@ -267,6 +276,6 @@ int Executer(const OptionsAssembler& o) {
 
 }  // namespace
 
-int Assembler(int argc, char** argv) {
-  return kCommande.Lancer<OptionsAssembler>(argc, argv, LireOptions, Executer);
+int Assembler(std::span<char* const> args) {
+  return kCommande.Lancer<OptionsAssembler>(args, LireOptions, Executer);
 }

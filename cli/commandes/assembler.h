@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "memoires.h"
 
 struct OptionsAssembler {
@@ -19,8 +20,9 @@ struct OptionsAssembler {
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
-// `aide` when --help was asked.
+// `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
-                                       bool& aide);
+                                       Demande& demande);
 
-int Assembler(int argc, char** argv);
+// Runs the command on the arguments after its name; gives the exit code.
+int Assembler(std::span<char* const> args);

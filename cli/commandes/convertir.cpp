@@ -7,6 +7,7 @@
 #include "ecriture.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
+#include "refus.h"
 #include "resume.h"
 #include "selection.h"
 #include "sortie.h"
@@ -37,7 +38,10 @@ bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chem
   eprom::Lot lot;
   eprom::FichierDuLot* s = lot.Ouvrir(chemin);
   if (s && EcrirePng(grille, *s) && lot.Valider()) return true;
-  Signaler("impossible d'écrire " + eprom::Echapper(lot.Erreur().empty() ? chemin : lot.Erreur()));
+  if (lot.Erreur().empty())
+    kConvertisseur.EchecEcriture(chemin, "l'image PNG n'a pas pu être faite");
+  else
+    kConvertisseur.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
   return false;
 }
 
@@ -60,12 +64,17 @@ bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::Gril
 }
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const std::string& cause, const std::string& resume, const std::string& echecApercu);
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume,
+             const std::string& echecApercu);
 
 }  // namespace
 
 int ErreurUsage(const std::string& message) {
   return kConvertisseur.ErreurUsage(message);
+}
+
+int LancerConversion(std::span<char* const> args) {
+  return kConvertisseur.Lancer<OptionsConversion>(args, LireOptions, Convertir);
 }
 
 int Convertir(const OptionsConversion& o) {
@@ -93,31 +102,36 @@ int Convertir(const OptionsConversion& o) {
   const std::uint32_t erreurs = eprom::ConvertirWav(f, &ajouts);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
-  return Terminer(Conclure(o, f, erreurs, ajouts.Cause, resume, echecApercu), kProgramme);
+  return Conclure(o, f, erreurs, ajouts, resume, echecApercu);
 }
 
 namespace {
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const std::string& cause, const std::string& resume, const std::string& echecApercu) {
-  int code = 0;
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume,
+             const std::string& echecApercu) {
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
     Dire(stdout, resume);
     if (!o.Hex && HexAnterieur(kFichierHex)) Signaler(kHexAnterieur);
-  } else {
-    code = 1;
-    if (erreurs & eprom::bits::kCreation) {
-      Signaler("impossible d'écrire " + eprom::Echapper(cause.empty() ? echecApercu : cause));
-    } else if (o.Apercu && f.ApercuDessine && !EcrireApercuSeul(*f.Grille, *o.Apercu)) {
-      code = 1;
-    }
-    if (erreurs & (eprom::bits::kPcmMono | eprom::bits::k8Bits | eprom::bits::kFrequence))
-      Signaler(
-          "pour une source en 16 bits, en stéréo ou à une autre fréquence, préparez-la "
-          "d'abord : wav2eprom-cli preparer SOURCE SORTIE.wav");
+    return 0;
   }
-  return code;
+  if (erreurs & eprom::bits::kCreation) {
+    if (ajouts.CauseRaison.empty())
+      kConvertisseur.EchecEcriture(echecApercu, "l'image PNG n'a pas pu être faite");
+    else
+      kConvertisseur.EchecEcriture(ajouts.CauseFichier, ajouts.CauseRaison);
+    return 1;
+  }
+  // A refused source: its overview is still written when asked for, then the reason.
+  if (o.Apercu && f.ApercuDessine) EcrireApercuSeul(*f.Grille, *o.Apercu);
+  const Refus refus = RefusSource(o.Source, erreurs);
+  kConvertisseur.Signaler(
+      eprom::Echapper(o.Source),
+      refus.Raison + (refus.APreparer ? " ; préparez-le d'abord : wav2eprom-cli preparer " +
+                                            eprom::Echapper(o.Source) + " SORTIE.wav"
+                                      : ""));
+  return 1;
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // The converter: one run of the engine, with the command line's own files in its lot.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "options.h"
 
 // Runs the conversion; gives the exit code (0 when every file asked for was written).
 int Convertir(const OptionsConversion& options);
 
-// Prints a usage error with the usage text; gives 2.
+// Reads the arguments after the program's name, then prints the help or the version, or
+// converts; gives the exit code.
+int LancerConversion(std::span<char* const> args);
+
+// Prints a usage error and where the help is; gives 2.
 int ErreurUsage(const std::string& message);

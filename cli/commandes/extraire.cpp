@@ -7,7 +7,6 @@
 
 #include "apercu.h"
 #include "apercu_png.h"
-#include "arguments.h"
 #include "chemins.h"
 #include "ecriture.h"
 #include "fichiers_eprom.h"
@@ -34,6 +33,7 @@ constexpr const char* kUsage =
     "  --debut ADR           première adresse extraite (décimal, ou hexadécimal en 0x...) ; 0\n"
     "  --longueur N          nombre d'octets extraits ; par défaut jusqu'à la fin\n"
     "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
+    "  -h, --help            cette aide ; --version : le numéro de version\n"
     "\n"
     "Sont imprimés la taille du contenu, ses sommes de contrôle (comme après une conversion)\n"
     "et la fin du son : le début des derniers octets de silence (0x80) ou vierges (0xFF).\n"
@@ -42,41 +42,52 @@ constexpr const char* kUsage =
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-std::optional<std::string> OptionAValeur(std::string_view a, std::string_view v,
-                                         OptionsExtraire& o) {
-  if (a == "--frequence") {
-    const auto f = LireFrequence(v, kFrequenceMin, kFrequenceMax);
-    if (!f) return "fréquence refusée : " + std::string(v) + " (de 1000 à 200000 Hz)";
-    o.Frequence = *f;
-  } else if (a == "--apercu") {
-    o.Apercu = std::string(v);
-  } else {
+// --debut and --longueur.
+std::function<std::optional<std::string>(std::string_view)> Nombre(const char* nom,
+                                                                   std::uint64_t& champ) {
+  return [nom, &champ](std::string_view v) -> std::optional<std::string> {
     const auto n = LireEntier(v);
-    if (!n) return std::string(a) + " attend un nombre, décimal ou en 0x... : " + std::string(v);
-    if (a == "--debut")
-      o.Debut = *n;
-    else
-      o.Longueur = *n;
-  }
-  return std::nullopt;
+    if (!n) return std::string(nom) + " attend un nombre, décimal ou en 0x... : " + std::string(v);
+    champ = *n;
+    return std::nullopt;
+  };
 }
 
 }  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
-                                       bool& aide) {
-  std::vector<std::string> positionnels;
-  const auto valeur = [&](std::string_view a, const std::string_view* v) {
-    return v ? OptionAValeur(a, *v, o) : std::string(a) + " attend une valeur";
+                                       Demande& demande) {
+  std::uint64_t longueur = 0;
+  bool avecLongueur = false;
+  const auto lireLongueur = Nombre("--longueur", longueur);
+  const OptionCommande options[] = {
+      {"frequence", "une fréquence en Hz",
+       [&](std::string_view v) -> std::optional<std::string> {
+         const auto f = LireFrequence(v, kFrequenceMin, kFrequenceMax);
+         if (!f) return "fréquence refusée : " + std::string(v) + " (de 1000 à 200000 Hz)";
+         o.Frequence = *f;
+         return std::nullopt;
+       }},
+      {"debut", "une adresse", Nombre("--debut", o.Debut)},
+      {"longueur", "un nombre d'octets",
+       [&](std::string_view v) {
+         avecLongueur = true;
+         return lireLongueur(v);
+       }},
+      {"apercu", "un nom de fichier PNG",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Apercu = std::string(v);
+         return std::nullopt;
+       }},
   };
-  const auto aucun = [](std::string_view) { return false; };
-  if (auto erreur = LireArguments(args, {"--frequence", "--debut", "--longueur", "--apercu"},
-                                  valeur, aucun, positionnels, aide))
-    return erreur;
-  if (aide) return std::nullopt;
-  if (positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
-  o.Contenu = positionnels[0];
-  o.Destination = positionnels[1];
+  Lecture lecture;
+  if (auto erreur = LireArguments(args, options, lecture)) return erreur;
+  demande = lecture.Quoi;
+  if (demande != Demande::Executer) return std::nullopt;
+  if (avecLongueur) o.Longueur = longueur;
+  if (lecture.Positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
+  o.Contenu = lecture.Positionnels[0];
+  o.Destination = lecture.Positionnels[1];
   if (MemeFichier(o.Destination, o.Contenu)) return "SORTIE.wav ne peut pas être le contenu lu";
   if (o.Apercu && (MemeFichier(*o.Apercu, o.Contenu) || MemeFichier(*o.Apercu, o.Destination)))
     return "--apercu ne peut pas désigner " + eprom::Echapper(*o.Apercu);
@@ -152,8 +163,10 @@ int Executer(const OptionsExtraire& o) {
   ok = ok && lot.Valider();
   Dire(stdout, rapport);
   if (!ok) {
-    kCommande.Signaler("impossible d'écrire " +
-                       eprom::Echapper(lot.Erreur().empty() ? erreur : lot.Erreur()));
+    if (lot.Erreur().empty())
+      kCommande.EchecEcriture(erreur, "l'image PNG n'a pas pu être faite");
+    else
+      kCommande.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
     return 1;
   }
   return 0;
@@ -161,6 +174,6 @@ int Executer(const OptionsExtraire& o) {
 
 }  // namespace
 
-int Extraire(int argc, char** argv) {
-  return kCommande.Lancer<OptionsExtraire>(argc, argv, LireOptions, Executer);
+int Extraire(std::span<char* const> args) {
+  return kCommande.Lancer<OptionsExtraire>(args, LireOptions, Executer);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.h"
+
 struct OptionsExtraire {
   std::string Contenu, Destination;
   std::optional<std::string> Apercu;
@@ -16,8 +18,9 @@ struct OptionsExtraire {
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
-// `aide` when --help was asked.
+// `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
-                                       bool& aide);
+                                       Demande& demande);
 
-int Extraire(int argc, char** argv);
+// Runs the command on the arguments after its name; gives the exit code.
+int Extraire(std::span<char* const> args);

@@ -1,8 +1,5 @@
 #include "options.h"
 
-#include <algorithm>
-#include <iterator>
-
 const char* const kUsage =
     "Usage : wav2eprom-cli [OPTIONS] SOURCE.WAV\n"
     "Convertit un fichier WAV PCM 8 bits mono en image d'EPROM : EPROM.BIN et EPROM.WAV\n"
@@ -16,7 +13,10 @@ const char* const kUsage =
     "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à la fin\n"
     "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
     "  --hex                 écrire aussi EPROM.HEX, l'image au format Intel HEX\n"
-    "  --help, --version\n"
+    "  -h, --help            cette aide ; --version : le numéro de version\n"
+    "\n"
+    "Une option s'écrit « --memoire 27c256 » ou « --memoire=27c256 », avant ou après les\n"
+    "fichiers ; « -- » termine les options (pour un nom qui commence par « - »).\n"
     "\n"
     "       wav2eprom-cli preparer SOURCE SORTIE.wav [...]   (voir preparer --help)\n"
     "prépare n'importe quel enregistrement (16 bits, stéréo, toute fréquence...) en WAV\n"
@@ -42,72 +42,33 @@ const char* const kUsage =
     "ou l'aperçu PNG s'ils sont demandés) ont été écrits et le rapport entièrement imprimé,\n"
     "1 sinon, 2 pour une erreur d'utilisation.\n";
 
-namespace {
-
-// The options that only turn a default off.
-struct Interrupteur {
-  std::string_view nom;
-  bool OptionsConversion::*champ;
-  bool valeur;
-};
-constexpr Interrupteur kInterrupteurs[] = {
-    {"--hex", &OptionsConversion::Hex, true},
-    {"--sans-troncature", &OptionsConversion::Tronquer, false},
-    {"--sans-silence", &OptionsConversion::Ajouter, false},
-    {"--sans-fondu-entree", &OptionsConversion::VolIn, false},
-    {"--sans-fondu-sortie", &OptionsConversion::VolOut, false},
-};
-
-// An option that takes a value; `valeur` is null when it is missing.
-std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
-                                         OptionsConversion& o) {
-  if (a == "--memoire") {
-    if (!valeur) return "--memoire attend un type de mémoire";
-    const auto type = eprom::TrouverTypeMemoire(*valeur);
-    if (!type) return "type de mémoire inconnu : " + std::string(*valeur);
-    o.TailleMem = type->Taille;
-  } else {
-    if (!valeur) return "--apercu attend un nom de fichier PNG";
-    o.Apercu = std::string(*valeur);
-  }
-  return std::nullopt;
-}
-
-// The argument at `i`, with its value; a usage error, or nothing.
-std::optional<std::string> LireArgument(std::span<const std::string_view> args, std::size_t& i,
-                                        OptionsConversion& o, bool& source) {
-  const std::string_view a = args[i];
-  if (a == "--memoire" || a == "--apercu") {
-    const std::string_view* valeur = i + 1 < args.size() ? &args[++i] : nullptr;
-    return OptionAValeur(a, valeur, o);
-  }
-  const auto* inter = std::find_if(std::begin(kInterrupteurs), std::end(kInterrupteurs),
-                                   [&](const Interrupteur& x) { return x.nom == a; });
-  if (inter != std::end(kInterrupteurs)) {
-    o.*(inter->champ) = inter->valeur;
-    return std::nullopt;
-  }
-  if (a.size() > 1 && a[0] == '-' && a != "--") return "option inconnue : " + std::string(a);
-  if (a == "--" && ++i >= args.size()) return std::nullopt;
-  if (source) return "un seul fichier source est attendu";
-  o.Source = std::string(args[i]);
-  source = true;
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsConversion& o,
                                        Demande& demande) {
-  demande = Demande::Convertir;
-  bool source = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h" || args[i] == "--version") {
-      demande = args[i] == "--version" ? Demande::Version : Demande::Aide;
-      return std::nullopt;
-    }
-    if (auto erreur = LireArgument(args, i, o, source)) return erreur;
-  }
-  if (!source) return "fichier source manquant";
+  const OptionCommande options[] = {
+      {"memoire", "un type de mémoire",
+       [&](std::string_view v) -> std::optional<std::string> {
+         const auto type = eprom::TrouverTypeMemoire(v);
+         if (!type) return "type de mémoire inconnu : " + std::string(v);
+         o.TailleMem = type->Taille;
+         return std::nullopt;
+       }},
+      {"apercu", "un nom de fichier PNG",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Apercu = std::string(v);
+         return std::nullopt;
+       }},
+      {"hex", "", Poser(o.Hex, true)},
+      {"sans-troncature", "", Poser(o.Tronquer, false)},
+      {"sans-silence", "", Poser(o.Ajouter, false)},
+      {"sans-fondu-entree", "", Poser(o.VolIn, false)},
+      {"sans-fondu-sortie", "", Poser(o.VolOut, false)},
+  };
+  Lecture lecture;
+  if (auto erreur = LireArguments(args, options, lecture)) return erreur;
+  demande = lecture.Quoi;
+  if (demande != Demande::Executer) return std::nullopt;
+  if (lecture.Positionnels.empty()) return "fichier source manquant";
+  if (lecture.Positionnels.size() > 1) return "un seul fichier source est attendu";
+  o.Source = lecture.Positionnels[0];
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.h"
 #include "memoires.h"
 
 struct OptionsConversion {
@@ -17,10 +18,9 @@ struct OptionsConversion {
   bool Tronquer = true, Ajouter = true, VolIn = true, VolOut = true;
 };
 
-enum class Demande { Convertir, Aide, Version };
-
 extern const char* const kUsage;
 
-// Reads the arguments after the program's name. On a usage error, gives the message.
+// Reads the arguments after the program's name: a usage error's message, or nothing;
+// `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args,
                                        OptionsConversion& options, Demande& demande);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -11,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "arguments.h"
 #include "chemins.h"
 #include "ecriture.h"
 #include "entete_wav.h"
 #include "fichiers_eprom.h"
+#include "interruption.h"
 #include "memoires.h"
 #include "nombres.h"
 #include "quantification.h"
@@ -41,59 +43,45 @@ constexpr const char* kUsage =
     "                  si elle est dans cet intervalle, sinon 11025 Hz\n"
     "  --ajuster       la plus haute fréquence à laquelle tout le son tient dans la mémoire\n"
     "  --memoire TYPE  type de mémoire (27c64 ... 27c080, ou 8 ... 1024 ko) ; 27c512 par défaut\n"
-    "  --normaliser    porte le crête à la pleine échelle avant la conversion en 8 bits\n"
+    "  --normaliser    porte la crête du son final à la pleine échelle\n"
     "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n"
+    "  -h, --help      cette aide ; --version : le numéro de version\n"
     "\n"
     "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
     "Code de sortie : 0 si SORTIE.wav a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-// An option that takes a value; `valeur` is null when it is missing.
-std::optional<std::string> OptionAValeur(std::string_view a, const std::string_view* valeur,
-                                         OptionsPreparer& o) {
-  if (a == "--frequence") {
-    if (!valeur) return "--frequence attend une fréquence en Hz";
-    o.Frequence = LireFrequence(*valeur, eprom::kFrequenceMin, eprom::kFrequenceMax);
-    if (!o.Frequence)
-      return "fréquence refusée : " + std::string(*valeur) + " (de 3001 à 34999 Hz)";
-  } else {
-    if (!valeur) return "--memoire attend un type de mémoire";
-    const auto type = eprom::TrouverTypeMemoire(*valeur);
-    if (!type) return "type de mémoire inconnu : " + std::string(*valeur);
-    o.Memoire = *type;
-  }
-  return std::nullopt;
-}
-
-bool* Drapeau(std::string_view a, OptionsPreparer& o) {
-  if (a == "--ajuster") return &o.Ajuster;
-  if (a == "--normaliser") return &o.Normaliser;
-  if (a == "--tramage") return &o.Tramage;
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
-                                       bool& aide) {
-  std::vector<std::string> positionnels;
-  const auto valeur = [&](std::string_view a, const std::string_view* v) {
-    return OptionAValeur(a, v, o);
+                                       Demande& demande) {
+  const OptionCommande options[] = {
+      {"frequence", "une fréquence en Hz",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Frequence = LireFrequence(v, eprom::kFrequenceMin, eprom::kFrequenceMax);
+         if (!o.Frequence) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
+         return std::nullopt;
+       }},
+      {"memoire", "un type de mémoire",
+       [&](std::string_view v) -> std::optional<std::string> {
+         const auto type = eprom::TrouverTypeMemoire(v);
+         if (!type) return "type de mémoire inconnu : " + std::string(v);
+         o.Memoire = *type;
+         return std::nullopt;
+       }},
+      {"ajuster", "", Poser(o.Ajuster, true)},
+      {"normaliser", "", Poser(o.Normaliser, true)},
+      {"tramage", "", Poser(o.Tramage, true)},
   };
-  const auto drapeau = [&](std::string_view a) {
-    bool* d = Drapeau(a, o);
-    if (d) *d = true;
-    return d != nullptr;
-  };
-  if (auto erreur =
-          LireArguments(args, {"--frequence", "--memoire"}, valeur, drapeau, positionnels, aide))
-    return erreur;
-  if (aide) return std::nullopt;
-  if (positionnels.size() != 2) return "SOURCE et SORTIE.wav sont attendus";
+  Lecture lecture;
+  if (auto erreur = LireArguments(args, options, lecture)) return erreur;
+  demande = lecture.Quoi;
+  if (demande != Demande::Executer) return std::nullopt;
+  if (lecture.Positionnels.size() != 2) return "SOURCE et SORTIE.wav sont attendus";
   if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
-  o.Source = positionnels[0];
-  o.Destination = positionnels[1];
+  o.Source = lecture.Positionnels[0];
+  o.Destination = lecture.Positionnels[1];
   if (MemeFichier(o.Destination, o.Source)) return "SORTIE.wav ne peut pas être la source";
   return std::nullopt;
 }
@@ -105,19 +93,17 @@ std::uint64_t Sorties(std::uint64_t n, std::uint64_t source, std::uint64_t cible
   return (2 * n * cible + source) / (2 * source);
 }
 
-// The highest rate at which `n` frames fit the memory; 3001 Hz when none does.
-std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source, const eprom::TypeMemoire& m) {
-  for (std::uint32_t f = eprom::kFrequenceMax; f > eprom::kFrequenceMin; --f)
-    if (Sorties(n, source, f) <= m.Taille) return f;
-  if (Sorties(n, source, eprom::kFrequenceMin) > m.Taille)
-    kCommande.Signaler("même à 3001 Hz, le son ne tient pas dans " +
-                       std::string(eprom::NomCourt(m)) + " (" + eprom::Ko(m.Taille) +
-                       " ko) ; il sera tronqué à la conversion");
-  return eprom::kFrequenceMin;
+// "1 échantillon", "2 échantillons".
+std::string Nombre(std::uint64_t n, const char* nom) {
+  return std::to_string(n) + ' ' + nom + (n > 1 ? "s" : "");
 }
 
+// The top code is 128 + 127: the peak aims there, one step lower with dither, which
+// moves a sample by up to one step.
+constexpr float kCreteVisee = 127.0f;
+
 // A progress line on a terminal, once the work has lasted a second and looks like
-// lasting more than two.
+// lasting more than two. Erased before any other message, ended at 100 % on success.
 class Progression {
  public:
   void Avancer(double fait) {
@@ -126,15 +112,24 @@ class Progression {
     const std::chrono::duration<double> ecoule = maintenant - debut_;
     if (ecoule.count() < 1 || ecoule.count() / fait < 2 || maintenant - dernier_ < kPas) return;
     dernier_ = maintenant;
-    Dire(stderr,
-         "\rpréparation : " + std::to_string(static_cast<int>(std::min(fait, 1.0) * 100)) + " %");
+    const int pourcent = std::min(static_cast<int>(fait * 100), 99);
+    Dire(stderr, "\r" + std::string(kLigne) + std::to_string(pourcent) + " %");
     affiche_ = true;
   }
-  ~Progression() {
-    if (affiche_) Dire(stderr, "\rpréparation : 100 %\n");
+  void Effacer() {
+    if (!affiche_) return;
+    Dire(stderr, "\r" + std::string(std::string_view(kLigne).size() + 6, ' ') + "\r");
+    affiche_ = false;
+  }
+  ~Progression() { Effacer(); }
+  void Finir() {
+    if (!affiche_) return;
+    Dire(stderr, "\r" + std::string(kLigne) + "100 %\n");
+    affiche_ = false;
   }
 
  private:
+  static constexpr const char* kLigne = "préparation : ";
   static constexpr std::chrono::milliseconds kPas{200};
   bool terminal_ = ::isatty(STDERR_FILENO) == 1;
   bool affiche_ = false;
@@ -145,43 +140,107 @@ class Preparation {
  public:
   explicit Preparation(const OptionsPreparer& o) : o_(o), source_(o.Source) {}
   int Executer();
+  void Signaler(const std::string& message);
 
  private:
-  bool Mesurer();
+  bool Mesurer(std::optional<std::uint32_t> cible);
+  bool Mesures(std::uint32_t& cible);
   bool Produire(std::uint32_t cible, float gain);
   bool Ecrire(std::span<const float> sons, Quantificateur& q);
+  bool Rembobiner();
   double Avancement(std::int64_t lues) const;
-  void Avertir() const;
+  void Avertir();
+  std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source);
+  void EchecEcriture();
 
   const OptionsPreparer& o_;
   SourceMono source_;
   eprom::Lot lot_;
   eprom::FichierDuLot* destination_ = nullptr;
   Progression progression_;
-  bool deuxPasses_ = false;
-  int passe_ = 0;
+  int passes_ = 1, passe_ = 0;
   std::vector<float> mono_, sons_;
   std::vector<std::uint8_t> octets_;
   std::uint64_t ecrits_ = 0, attendus_ = 0, ecretes_ = 0;
+  float crete_ = 0;  // of the resampled signal, once measured
 };
+
+void Preparation::Signaler(const std::string& message) {
+  progression_.Effacer();
+  kCommande.Signaler(message);
+}
+
+void Preparation::EchecEcriture() {
+  // An interruption is said once, when the run is over.
+  if (eprom::Interruption() != 0) return;
+  progression_.Effacer();
+  kCommande.EchecEcriture(lot_.ErreurFichier(), lot_.ErreurRaison());
+}
 
 double Preparation::Avancement(std::int64_t lues) const {
   const std::int64_t total = source_.TramesAnnoncees();
   if (total <= 0) return 0;
   const double f = static_cast<double>(lues) / static_cast<double>(total);
-  return deuxPasses_ ? (passe_ + f) / 2 : f;
+  return (passe_ + std::min(f, 1.0)) / passes_;
 }
 
-// The first of two passes: the true length (a header may lie) and the peak, which
-// --ajuster and --normaliser need before the first sample can be written.
-bool Preparation::Mesurer() {
-  while (source_.Lire(mono_, kTrames)) {
-    if (mono_.empty()) return true;
+// The highest rate at which `n` frames fit the memory; 3001 Hz when none does.
+std::uint32_t Preparation::Ajuster(std::uint64_t n, std::uint32_t source) {
+  const eprom::TypeMemoire& m = o_.Memoire;
+  for (std::uint32_t f = eprom::kFrequenceMax; f > eprom::kFrequenceMin; --f)
+    if (Sorties(n, source, f) <= m.Taille) return f;
+  if (Sorties(n, source, eprom::kFrequenceMin) > m.Taille)
+    Signaler("même à 3001 Hz, le son ne tient pas dans " + std::string(eprom::NomCourt(m)) + " (" +
+             eprom::Ko(m.Taille) + " ko) ; il sera tronqué à la conversion");
+  return eprom::kFrequenceMin;
+}
+
+bool Preparation::Rembobiner() {
+  ++passe_;
+  if (source_.TramesLues() == 0 || source_.Rembobiner()) return true;
+  Signaler(source_.Erreur());
+  return false;
+}
+
+// A pass before the output: the true length (a header may lie) and the peak of what
+// will be quantised, the signal as resampled to `cible` when it is given. --ajuster and
+// --normaliser need them before the first sample can be written.
+bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::optional<Reechantillonneur> reech;
+  if (cible) reech.emplace(frequence, *cible);
+  std::uint64_t rendus = 0;
+  float crete = 0;
+  const auto noter = [&](std::span<const float> sons) {
+    for (const float x : sons) crete = std::max(crete, std::fabs(x));
+    rendus += sons.size();
+  };
+  // The finite signal is measured: infinities are full scale whatever the gain.
+  while (source_.Lire(mono_, kTrames, true)) {
+    if (mono_.empty()) break;
     if (lot_.Interrompu()) return false;
+    if (reech) {
+      reech->Traiter(mono_, sons_);
+      noter(sons_);
+    }
     progression_.Avancer(Avancement(source_.TramesLues()));
   }
-  kCommande.Signaler(source_.Erreur());
-  return false;
+  if (!source_.Erreur().empty()) {
+    Signaler(source_.Erreur());
+    return false;
+  }
+  if (!reech) {
+    crete_ = source_.Crete();
+    return true;
+  }
+  // The filter's tail, as far as the output keeps it.
+  const std::uint64_t attendus =
+      Sorties(static_cast<std::uint64_t>(source_.TramesLues()), frequence, *cible);
+  reech->Finir(sons_);
+  noter(std::span<const float>(sons_).first(
+      std::min<std::size_t>(sons_.size(), attendus > rendus ? attendus - rendus : 0)));
+  crete_ = crete;
+  return true;
 }
 
 bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
@@ -191,7 +250,7 @@ bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
   q.Traiter(sons, octets_);
   ecrits_ += octets_.size();
   if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
-    kCommande.Signaler(eprom::Echapper(o_.Destination) + " : trop long pour un fichier WAV");
+    Signaler(eprom::Echapper(o_.Destination) + " : trop long pour un fichier WAV");
     return false;
   }
   return destination_->Ecrire(octets_);
@@ -214,7 +273,7 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
     progression_.Avancer(Avancement(source_.TramesLues()));
   }
   if (!source_.Erreur().empty()) {
-    kCommande.Signaler(source_.Erreur());
+    Signaler(source_.Erreur());
     return false;
   }
   // Exactly round(frames × cible / source) samples: the filter's tail, cut or padded.
@@ -234,66 +293,81 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
   return destination_->EcrireA(0, entete) && ((n & 1) == 0 || destination_->Repeter(0x80, 1));
 }
 
-void Preparation::Avertir() const {
+void Preparation::Avertir() {
   const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
   if (annoncees > lues)
-    kCommande.Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
-                       std::to_string(lues) + " trames alors que son en-tête en annonce " +
-                       std::to_string(annoncees) + " ; la sortie contient ce qui a été lu" +
-                       (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
-  if (source_.NonFinis() > 0)
-    kCommande.Signaler(
-        "attention : " + std::to_string(source_.NonFinis()) +
-        " échantillons non finis remplacés (NaN par le silence, l'infini par la pleine "
-        "échelle)");
+    Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
+             Nombre(static_cast<std::uint64_t>(lues), "trame") +
+             " alors que son en-tête en annonce " + std::to_string(annoncees) +
+             " ; la sortie contient ce qui a été lu" +
+             (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
+  if (source_.NonFinis() > 0) {
+    const auto n = static_cast<std::uint64_t>(source_.NonFinis());
+    Signaler("attention : " + Nombre(n, "échantillon") + " non fini" + (n > 1 ? "s" : "") +
+             " remplacé" + (n > 1 ? "s" : "") +
+             " (NaN par le silence, l'infini par la pleine échelle)");
+  }
   if (ecretes_ > 0)
-    kCommande.Signaler(
-        "attention : " + std::to_string(ecretes_) + " échantillons écrêtés (" +
-        Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) + " %)");
+    Signaler("attention : " + Nombre(ecretes_, "échantillon") + " écrêté" +
+             (ecretes_ > 1 ? "s" : "") + " (" +
+             Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) +
+             " %)");
+}
+
+// The passes before the output that the options need; `cible` becomes the rate that
+// --ajuster finds.
+bool Preparation::Mesures(std::uint32_t& cible) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  // --ajuster reads the length first; --normaliser then measures the peak at the rate
+  // chosen, through the resampler when the rate changes.
+  const bool mesureLongueur = o_.Ajuster;
+  const bool mesureCrete = o_.Normaliser;
+  passes_ = 1 + mesureLongueur + mesureCrete;
+  if (mesureLongueur) {
+    if (!Mesurer(std::nullopt)) return false;
+    cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence);
+    if (!Rembobiner()) return false;
+    if (mesureCrete && cible == frequence) --passes_;  // the peak is already known
+  }
+  if (mesureCrete && passe_ + 1 < passes_) {
+    if (!Mesurer(cible != frequence ? std::optional(cible) : std::nullopt) || !Rembobiner())
+      return false;
+  }
+  return true;
 }
 
 int Preparation::Executer() {
   if (!source_.Ouverte()) {
-    kCommande.Signaler(source_.Erreur());
+    Signaler(source_.Erreur());
     return 1;
   }
   destination_ = lot_.Ouvrir(o_.Destination);
   if (!destination_) {
-    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    EchecEcriture();
     return 1;
   }
   const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
   std::uint32_t cible = o_.Frequence.value_or(
       frequence >= eprom::kFrequenceMin && frequence <= eprom::kFrequenceMax ? frequence
                                                                              : kFrequenceDefaut);
-  float gain = 1.0f;
-  deuxPasses_ = o_.Ajuster || o_.Normaliser;
-  if (deuxPasses_) {
-    if (!Mesurer()) return 1;
-    if (o_.Ajuster)
-      cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence, o_.Memoire);
-    if (o_.Normaliser && source_.Crete() > 0) gain = 1.0f / source_.Crete();
-    if (source_.TramesLues() > 0 && !source_.Rembobiner()) {
-      kCommande.Signaler(source_.Erreur());
-      return 1;
-    }
-    passe_ = 1;
-  }
+  if (!Mesures(cible)) return 1;
+  const float gain = o_.Normaliser && crete_ > 0
+                         ? (kCreteVisee - (o_.Tramage ? 1.0f : 0.0f)) / (128.0f * crete_)
+                         : 1.0f;
   if (!Produire(cible, gain)) {
-    if (!lot_.Erreur().empty())
-      kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    if (!lot_.Erreur().empty()) EchecEcriture();
     return 1;
   }
   if (source_.TramesLues() == 0) {
-    kCommande.Signaler(eprom::Echapper(o_.Source) +
-                       " ne contient aucun échantillon : rien n'a été écrit");
+    Signaler(eprom::Echapper(o_.Source) + " : ne contient aucun échantillon ; rien n'a été écrit");
     return 1;
   }
   Avertir();
   if (!lot_.Valider()) {
-    kCommande.Signaler("impossible d'écrire " + eprom::Echapper(lot_.Erreur()));
+    EchecEcriture();
     return 1;
   }
+  progression_.Finir();
   const eprom::TypeMemoire& m = o_.Memoire;
   Dire(stdout, "Fréquence : " + std::to_string(cible) +
                    " Hz, durée : " + Virgule(static_cast<double>(ecrits_) / cible, 3) +
@@ -306,16 +380,19 @@ int Preparation::Executer() {
 
 }  // namespace
 
-int Preparer(int argc, char** argv) {
-  return kCommande.Lancer<OptionsPreparer>(argc, argv, LireOptions,
-                                           [](const OptionsPreparer& options) {
-                                             try {
-                                               eprom::Reprendre(DossierDe(options.Destination));
-                                               Preparation preparation(options);
-                                               return preparation.Executer();
-                                             } catch (const std::exception& e) {
-                                               kCommande.Signaler(e.what());
-                                               return 1;
-                                             }
-                                           });
+int Preparer(std::span<char* const> args) {
+  return kCommande.Lancer<OptionsPreparer>(args, LireOptions, [](const OptionsPreparer& options) {
+    try {
+      eprom::Reprendre(DossierDe(options.Destination));
+      Preparation preparation(options);
+      const int code = preparation.Executer();
+      if (code != 0 && eprom::Interruption() != 0)
+        preparation.Signaler(eprom::Echapper(options.Destination) +
+                             " : interrompu ; rien n'a été écrit");
+      return code;
+    } catch (const std::exception& e) {
+      kCommande.Signaler(e.what());
+      return 1;
+    }
+  });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.h"
 #include "memoires.h"
 
 struct OptionsPreparer {
@@ -17,8 +18,9 @@ struct OptionsPreparer {
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
-// `aide` when --help was asked.
+// `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
-                                       bool& aide);
+                                       Demande& demande);
 
-int Preparer(int argc, char** argv);
+// Runs the command on the arguments after its name; gives the exit code.
+int Preparer(std::span<char* const> args);

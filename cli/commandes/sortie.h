@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
+#include "texte.h"
+#include "version.h"
+
 inline void Dire(std::FILE* flux, std::string_view texte) {
   std::fwrite(texte.data(), 1, texte.size(), flux);
 }
@@ -19,8 +23,8 @@ int Terminer(int code, const char* programme);
 // Standard output was closed when the program started: what it was given is lost.
 void SortieStandardFermee();
 
-// A command of wav2eprom-cli after its name ("wav2eprom-cli extraire ..."): its name heads
-// its messages, its usage follows a usage error.
+// A command of wav2eprom-cli ("wav2eprom-cli", "wav2eprom-cli extraire"): its name heads
+// its messages, and a usage error points to its help.
 struct Commande {
   const char* Nom;
   const char* Usage;
@@ -28,22 +32,40 @@ struct Commande {
   void Signaler(const std::string& message) const {
     Dire(stderr, std::string(Nom) + " : " + message + '\n');
   }
+  // The line that ends a failure: the file and the reason.
+  void Signaler(const std::string& fichier, const std::string& raison) const {
+    Signaler(fichier + " : " + raison);
+  }
+  // A lot that could not be written: its file (none for an interruption) and its reason.
+  void EchecEcriture(const std::string& fichier, const std::string& raison) const {
+    if (fichier.empty())
+      Signaler(raison);
+    else
+      Signaler(eprom::Echapper(fichier), "écriture impossible : " + raison);
+  }
   int ErreurUsage(const std::string& message) const {
-    Dire(stderr, std::string(Nom) + " : " + message + "\n\n" + Usage);
+    Dire(stderr, std::string(Nom) + " : " + message + "\nEssayez « " + Nom + " --help ».\n");
     return 2;
   }
   // Reads the arguments after the command's name with `lire`, which gives a usage error
-  // or nothing and sets its `aide` argument for --help; then runs `executer`.
+  // or nothing and says what is asked; then prints the help or the version, or runs
+  // `executer`.
   template <class Options, class Lire, class Executer>
-  int Lancer(int argc, char** argv, Lire lire, Executer executer) const {
-    const std::vector<std::string_view> args(argv + 2, argv + argc);
+  int Lancer(std::span<char* const> apres, Lire lire, Executer executer) const {
+    const std::vector<std::string_view> args(apres.begin(), apres.end());
     Options options;
-    bool aide = false;
-    if (const std::optional<std::string> erreur = lire(std::span(args), options, aide))
+    Demande demande = Demande::Executer;
+    if (const std::optional<std::string> erreur = lire(std::span(args), options, demande))
       return ErreurUsage(*erreur);
-    if (aide) {
-      Dire(stdout, Usage);
-      return Terminer(0, Nom);
+    switch (demande) {
+      case Demande::Aide:
+        Dire(stdout, Usage);
+        return Terminer(0, Nom);
+      case Demande::Version:
+        Dire(stdout, "wav2eprom-cli " WAV2EPROM_VERSION "\n");
+        return Terminer(0, Nom);
+      case Demande::Executer:
+        break;
     }
     return Terminer(executer(options), Nom);
   }

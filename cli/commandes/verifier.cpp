@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "arguments.h"
 #include "fichiers_eprom.h"
 #include "puce.h"
 #include "sommes.h"
@@ -24,6 +23,8 @@ constexpr const char* kUsage =
     "Compare le contenu lu sur une puce à l'image qui y a été programmée (EPROM.BIN du\n"
     "répertoire courant par défaut) ; l'un et l'autre peuvent être en binaire ou en Intel HEX.\n"
     "\n"
+    "  -h, --help   cette aide ; --version : le numéro de version\n"
+    "\n"
     "Quand ils diffèrent : le nombre d'octets différents, les dix premières adresses avec les\n"
     "deux valeurs, la différence de taille, les sommes de contrôle côte à côte, et ce que les\n"
     "différences laissent penser (une puce vierge, une puce non effacée avant programmation).\n"
@@ -35,14 +36,12 @@ constexpr Commande kCommande{kProgramme, kUsage};
 }  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsVerifier& o,
-                                       bool& aide) {
-  std::vector<std::string> positionnels;
-  const auto aucune = [](std::string_view, const std::string_view*) -> std::optional<std::string> {
-    return std::nullopt;
-  };
-  const auto aucun = [](std::string_view) { return false; };
-  if (auto erreur = LireArguments(args, {}, aucune, aucun, positionnels, aide)) return erreur;
-  if (aide) return std::nullopt;
+                                       Demande& demande) {
+  Lecture lecture;
+  if (auto erreur = LireArguments(args, {}, lecture)) return erreur;
+  demande = lecture.Quoi;
+  if (demande != Demande::Executer) return std::nullopt;
+  const auto& positionnels = lecture.Positionnels;
   if (positionnels.empty() || positionnels.size() > 2)
     return "CONTENU est attendu, et IMAGE au plus";
   o.Puce = positionnels[0];
@@ -131,8 +130,7 @@ int Comparer(const OptionsVerifier& o) {
   for (std::size_t k = 0; k < commun; ++k) {
     if (p[k] == i[k]) continue;
     if (++differents <= kAdressesMontrees)
-      adresses += "  " +
-                  Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+      adresses += "  " + Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
                   Aligner(Octet(p[k]), 6) + Octet(i[k]) + '\n';
   }
   if (differents == 0 && p.size() == i.size()) {
@@ -157,6 +155,6 @@ int Comparer(const OptionsVerifier& o) {
 
 }  // namespace
 
-int Verifier(int argc, char** argv) {
-  return kCommande.Lancer<OptionsVerifier>(argc, argv, LireOptions, Comparer);
+int Verifier(std::span<char* const> args) {
+  return kCommande.Lancer<OptionsVerifier>(args, LireOptions, Comparer);
 }

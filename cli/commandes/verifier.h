@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "arguments.h"
 #include "fichiers_eprom.h"
 
 struct OptionsVerifier {
@@ -13,8 +14,9 @@ struct OptionsVerifier {
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
-// `aide` when --help was asked.
+// `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsVerifier& o,
-                                       bool& aide);
+                                       Demande& demande);
 
-int Verifier(int argc, char** argv);
+// Runs the command on the arguments after its name; gives the exit code.
+int Verifier(std::span<char* const> args);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "intel_hex.h"
 #include "lecture.h"
+#include "raisons.h"
 #include "texte.h"
 
 namespace {
@@ -22,19 +22,20 @@ std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::strin
   const eprom::Descripteur fichier = eprom::OuvrirOrdinaire(chemin);
   struct stat st {};
   if (!fichier || ::fstat(fichier.Fd(), &st) != 0) {
-    erreur = "impossible de lire " + nom + " : " +
-             (errno ? std::strerror(errno) : "ce n'est pas un fichier ordinaire");
+    erreur =
+        nom + " : " +
+        (errno ? eprom::RaisonSysteme(errno) : std::string("ce n'est pas un fichier ordinaire"));
     return std::nullopt;
   }
   if (static_cast<std::uint64_t>(st.st_size) > kFichierMax) {
-    erreur = nom + " est trop grand pour le contenu d'une puce";
+    erreur = nom + " : trop grand pour le contenu d'une puce";
     return std::nullopt;
   }
   ContenuPuce c;
   c.Octets.resize(static_cast<std::size_t>(st.st_size));
   std::uint64_t lu = 0;
   if (!eprom::LireTout(fichier.Fd(), c.Octets.data(), c.Octets.size(), lu)) {
-    erreur = "impossible de lire " + nom + " : " + std::strerror(errno);
+    erreur = nom + " : erreur de lecture : " + eprom::RaisonSysteme(errno);
     return std::nullopt;
   }
   c.Octets.resize(static_cast<std::size_t>(lu));  // a file that shrank meanwhile: what was read
@@ -42,17 +43,17 @@ std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::strin
     std::vector<std::uint8_t> octets;
     std::string pourquoi;
     if (!LireIntelHex(c.Octets, kTaillePuceMax, octets, pourquoi)) {
-      erreur = nom + " n'est pas un fichier Intel HEX valable, " + pourquoi;
+      erreur = nom + " : pas un fichier Intel HEX valable, " + pourquoi;
       return std::nullopt;
     }
     c.Octets = std::move(octets);
     c.Hex = true;
   } else if (c.Octets.size() > kTaillePuceMax) {
-    erreur = nom + " est trop grand pour le contenu d'une puce";
+    erreur = nom + " : trop grand pour le contenu d'une puce";
     return std::nullopt;
   }
   if (c.Octets.empty()) {
-    erreur = nom + " est vide";
+    erreur = nom + " : le fichier est vide";
     return std::nullopt;
   }
   return c;

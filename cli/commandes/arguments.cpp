@@ -1,0 +1,95 @@
+#include "arguments.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kAide = 'h';
+constexpr int kVersion = 1;
+constexpr int kPremiere = 256;  // getopt's value for options[0]
+
+std::string Nom(std::string_view nom) {
+  return "--" + std::string(nom);
+}
+
+// The text before "=" of an argument getopt did not take.
+std::string_view SansValeur(std::string_view a) {
+  return a.substr(0, a.find('='));
+}
+
+std::string Inconnue(std::string_view a, std::span<const OptionCommande> options) {
+  a = SansValeur(a);
+  if (a.size() <= 2 || a.substr(0, 2) != "--") return "option inconnue : " + std::string(a);
+  std::string candidates;
+  std::size_t n = 0;
+  for (const OptionCommande& o : options) {
+    if (o.Nom.substr(0, a.size() - 2) != a.substr(2)) continue;
+    candidates += (n++ ? ", " : "") + Nom(o.Nom);
+  }
+  if (n > 1) return "option ambiguë : " + std::string(a) + " (" + candidates + ")";
+  return "option inconnue : " + std::string(a);
+}
+
+// What getopt could not take: an option without its value (`c` is ':'), an unknown one,
+// or a value given to an option without one ('?'); `vu` is the argument.
+std::string ErreurLecture(int c, std::string_view vu, std::span<const OptionCommande> options) {
+  const auto option = [&]() -> const OptionCommande& {
+    return options[static_cast<std::size_t>(optopt - kPremiere)];
+  };
+  if (c == ':') {
+    if (optopt < kPremiere) return Nom(SansValeur(vu).substr(2)) + " attend une valeur";
+    return Nom(option().Nom) + " attend " + std::string(option().Attendu);
+  }
+  if (optopt >= kPremiere) return Nom(option().Nom) + " ne prend pas de valeur";
+  if (optopt == kAide || optopt == kVersion)
+    return std::string(SansValeur(vu)) + " ne prend pas de valeur";
+  if (optopt != 0) return "option inconnue : -" + std::string(1, static_cast<char>(optopt));
+  return Inconnue(vu, options);
+}
+
+}  // namespace
+
+std::optional<std::string> LireArguments(std::span<const std::string_view> args,
+                                         std::span<const OptionCommande> options,
+                                         Lecture& lecture) {
+  // getopt wants writable C strings, and reorders them.
+  std::vector<std::string> textes{"wav2eprom-cli"};
+  textes.insert(textes.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& t : textes) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> noms;
+  noms.reserve(options.size());
+  std::vector<option> longues;
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    noms.emplace_back(options[k].Nom);
+    longues.push_back({noms.back().c_str(),
+                       options[k].Attendu.empty() ? no_argument : required_argument, nullptr,
+                       kPremiere + static_cast<int>(k)});
+  }
+  longues.push_back({"help", no_argument, nullptr, kAide});
+  longues.push_back({"version", no_argument, nullptr, kVersion});
+  longues.push_back({nullptr, 0, nullptr, 0});
+
+  const int argc = static_cast<int>(textes.size());
+  opterr = 0;  // the messages are ours, in French
+  optind = 0;  // a fresh reading, also when called again
+  int c;
+  while ((c = getopt_long(argc, argv.data(), ":h", longues.data(), nullptr)) != -1) {
+    if (c == kAide || c == kVersion) {
+      lecture.Quoi = c == kAide ? Demande::Aide : Demande::Version;
+      return std::nullopt;
+    }
+    if (c == ':' || c == '?')
+      return ErreurLecture(c, argv[static_cast<std::size_t>(optind) - 1], options);
+    const OptionCommande& o = options[static_cast<std::size_t>(c - kPremiere)];
+    // "--apercu=" gives no name at all.
+    if (!o.Attendu.empty() && (!optarg || !*optarg))
+      return Nom(o.Nom) + " attend " + std::string(o.Attendu);
+    if (auto erreur = o.Lire(optarg ? std::string_view(optarg) : std::string_view())) return erreur;
+  }
+  lecture.Positionnels.assign(argv.begin() + optind, argv.end() - 1);
+  return std::nullopt;
+}

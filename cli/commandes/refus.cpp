@@ -1,0 +1,112 @@
+#include "refus.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "lecture.h"
+#include "octets.h"
+#include "raisons.h"
+#include "selection.h"
+#include "valeurs.h"
+
+namespace {
+
+namespace bits = eprom::bits;
+
+// The reason the file cannot be taken, from the system; `sinon` when it can be after all.
+std::string RaisonOuverture(const std::string& chemin, const char* sinon) {
+  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
+  if (!f) return errno ? eprom::RaisonSysteme(errno) : "ce n'est pas un fichier ordinaire";
+  return sinon;
+}
+
+std::string RaisonLecture(const std::string& chemin) {
+  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
+  if (!f) return RaisonOuverture(chemin, "");
+  std::vector<std::uint8_t> bloc(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(f.Fd(), bloc.data(), bloc.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return "erreur de lecture : " + eprom::RaisonSysteme(errno);
+    if (n == 0) return "le fichier n'a pas pu être lu en entier (il a changé pendant la lecture ?)";
+  }
+}
+
+bool Egal(std::span<const std::uint8_t> t, std::size_t pos, const char* tag) {
+  return std::memcmp(t.data() + pos, tag, std::strlen(tag)) == 0;
+}
+
+void Ajouter(std::string& s, const std::string& phrase) {
+  s += (s.empty() ? "" : ", ") + phrase;
+}
+
+// What the first bytes say, for a refusal at the analysis.
+Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
+  std::array<std::uint8_t, 263> t{};
+  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
+  std::uint64_t lu = 0;
+  if (!f || !eprom::LireTout(f.Fd(), t.data(), t.size(), lu))
+    return {RaisonOuverture(chemin, "illisible"), false};
+  const bool riffWave = Egal(t, 0, "RIFF") && Egal(t, 8, "WAVE");
+  if (!riffWave) return {"ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)"};
+  Refus r;
+  if (erreurs & bits::kWaveFmt) {
+    Ajouter(r.Raison, "son bloc « fmt » ne suit pas l'en-tête");
+    r.APreparer = true;
+  }
+  if (!(erreurs & bits::kWaveFmt)) {
+    const std::uint16_t format = eprom::Lire16(t, 20), canaux = eprom::Lire16(t, 22);
+    const std::uint16_t bitsParEch = eprom::Lire16(t, 34);
+    const std::uint32_t frequence = eprom::Lire32(t, 24);
+    if ((erreurs & bits::kPcmMono) && format != 1)
+      Ajouter(r.Raison, "codé ou compressé (format " + std::to_string(format) + ", pas PCM)");
+    if ((erreurs & bits::kPcmMono) && canaux != 1)
+      Ajouter(r.Raison, std::to_string(canaux) + " canaux (mono attendu)");
+    // The analysis compares the byte rate with the sample rate.
+    if ((erreurs & bits::k8Bits) && bitsParEch != 8)
+      Ajouter(r.Raison, "en " + std::to_string(bitsParEch) + " bits (8 attendus)");
+    else if ((erreurs & bits::k8Bits) && canaux == 1)
+      Ajouter(r.Raison, "son en-tête annonce " + std::to_string(eprom::Lire32(t, 28)) +
+                            " octets par seconde pour " + std::to_string(frequence) + " Hz");
+    if (erreurs & bits::kFrequence)
+      Ajouter(r.Raison, "échantillonné à " + std::to_string(frequence) + " Hz (de " +
+                            std::to_string(eprom::kFrequenceMin) + " à " +
+                            std::to_string(eprom::kFrequenceMax) + " Hz attendus)");
+    r.APreparer = r.APreparer || !r.Raison.empty();
+  }
+  if (erreurs & bits::kDonnees)
+    Ajouter(r.Raison, "aucun bloc « data » dans ses 256 premiers octets");
+  if (erreurs & bits::kNombre)
+    Ajouter(r.Raison, "tronqué : son bloc « data » dépasse la fin du fichier");
+  if (r.Raison.empty()) r.Raison = "refusé à l'analyse";
+  return r;
+}
+
+}  // namespace
+
+Refus RefusSource(const std::string& chemin, std::uint32_t erreurs) {
+  if (erreurs & bits::kAucuneSelection) {
+    if (eprom::CheminReserve(chemin))
+      return {"un nom qui contient EPROM.WAV est réservé à l'aperçu que la conversion écrit"};
+    struct stat st {};
+    if (::stat(chemin.c_str(), &st) != 0) return {eprom::RaisonSysteme(errno)};
+    if (S_ISDIR(st.st_mode)) return {eprom::RaisonSysteme(EISDIR)};
+    return {"refusé comme source"};
+  }
+  if (erreurs & bits::kOuverture) return {RaisonOuverture(chemin, "ouverture impossible")};
+  if (erreurs & bits::kTropPetit) {
+    struct stat st {};
+    const std::string taille =
+        ::stat(chemin.c_str(), &st) == 0 ? std::to_string(st.st_size) + " octets, " : std::string();
+    return {"trop petit (" + taille + "moins de 1 ko)"};
+  }
+  if (erreurs & bits::kMemoire) return {"trop grand pour être chargé en mémoire"};
+  if (erreurs & bits::kLecture) return {RaisonLecture(chemin)};
+  return RefusAnalyse(chemin, erreurs);
+}

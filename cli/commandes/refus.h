@@ -1,0 +1,16 @@
+// Why the converter refused a source, in one phrase for the line that ends its failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Refus {
+  std::string Raison;
+  // The file is a WAV whose format is the problem (bits, channels, rate, compression,
+  // layout): preparer makes one the converter takes.
+  bool APreparer = false;
+};
+
+// The reason for the run's error bits `erreurs` about the source `chemin`, found again
+// from the file itself (its name, its opening, its first bytes).
+Refus RefusSource(const std::string& chemin, std::uint32_t erreurs);
