@@ -17,7 +17,7 @@ paquets=(
   exfatprogs exfat-fuse acl attr procps
 )
 
-# The README's list for users without root is checked against this one.
+# The list in HACKING.md for users without root is checked against this one.
 [ "${1:-}" = --liste ] && { echo "${paquets[*]}"; exit 0; }
 
 manquants=()

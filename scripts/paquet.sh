@@ -13,7 +13,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default
 (cd build/default && rm -f ./*.deb && cpack >/dev/null)
 deb=$(ls "$racine"/build/default/wav2eprom_*.deb)
-# Pedantic infos that stay are explained in the README.
+# Pedantic infos that stay are explained in HACKING.md.
 lintian --pedantic -I --fail-on error,warning "$deb"
 for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
   dpkg-deb -f "$deb" Depends | grep -q "$paquet"
