@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <clocale>
 #include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   int code = 1;
   try {
     code = Lancer(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Dire(stderr, "wav2eprom-cli : mémoire insuffisante\n");
   } catch (const std::exception& e) {
     Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
   }

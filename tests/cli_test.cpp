@@ -118,6 +118,57 @@ TEST(Cli, FichierSeizeBitsDonneLeRefus) {
   EXPECT_EQ(essai::Contenu(d.Chemin()), std::vector<std::string>{"seize.wav"});
 }
 
+// The line that ends a refusal says what the file is, and sends to preparer only a WAV
+// whose format is the problem.
+TEST(Cli, RaisonDuRefus) {
+  DossierTemp d;
+  const auto wav = [](auto changer) {
+    essai::Wav w;
+    w.Echantillons = Octets(4000, 0x80);
+    changer(w);
+    return w.Construire();
+  };
+  const struct {
+    const char* nom;
+    Octets octets;
+    std::string raison;
+    bool preparer;
+  } cas[] = {
+      {"seize",
+       wav([](essai::Wav& w) { w.Bits = 16, w.Alignement = 2, w.OctetsParSeconde = 22050; }),
+       "en 16 bits (8 attendus)", true},
+      {"stereo",
+       wav([](essai::Wav& w) { w.Canaux = 2, w.Alignement = 2, w.OctetsParSeconde = 22050; }),
+       "2 canaux (mono attendu)", true},
+      {"flottant", wav([](essai::Wav& w) {
+         w.Format = 3, w.Bits = 32, w.Alignement = 4, w.OctetsParSeconde = 44100;
+       }),
+       "en virgule flottante (PCM entier attendu), en 32 bits (8 attendus)", true},
+      {"rapide", wav([](essai::Wav& w) { w.Frequence = w.OctetsParSeconde = 44100; }),
+       "échantillonné à 44100 Hz (de 3001 à 34999 Hz attendus)", true},
+      {"liste", wav([](essai::Wav& w) { w.WaveFmt = "WAVELIST"; }),
+       "son bloc « fmt » ne suit pas l'en-tête", true},
+      {"coupe", wav([](essai::Wav& w) { w.CompteAuto = false, w.Compte = 9000; }),
+       "tronqué : son bloc « data » dépasse la fin du fichier", false},
+      {"sans_data", wav([](essai::Wav& w) { w.TagData = "fact"; }),
+       "aucun bloc « data » dans ses 256 premiers octets", false},
+      {"texte", Octets(2000, 'x'),
+       "ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)", false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string nom = std::string(c.nom) + ".wav";
+    essai::Ecrire(d / nom, c.octets);
+    const auto r = Executer({kCli, nom}, d.Chemin());
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(
+        Lignes(r.Erreurs).back(),
+        "wav2eprom-cli : " + nom + " : " + c.raison +
+            (c.preparer ? " ; préparez-le d'abord : wav2eprom-cli preparer " + nom + " SORTIE.wav"
+                        : ""));
+  }
+}
+
 TEST(Cli, BoiteSurLaSortieDErreur) {
   DossierTemp d;
   essai::Ecrire(d / "court.wav", Octets(10, 0));
@@ -239,6 +290,38 @@ TEST(Cli, ErreursDUtilisation) {
     EXPECT_EQ(r.Erreurs, c.ligne + "\nEssayez « " + commande + " --help ».\n");
   }
   EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
+}
+
+// Every command as a user types it: "--opt=value", "--" before names that start with "-",
+// the accented spellings.
+TEST(Cli, OptionsAvecEgalEtDoubleTiret) {
+  DossierTemp d;
+  essai::Ecrire(d / "-demo.wav", essai::Lire(kDemo));
+  const struct {
+    std::vector<std::string> args;
+    std::string fichier;
+    std::uintmax_t taille;
+  } cas[] = {
+      {{"--memoire=27c64", "--hex", "--", "-demo.wav"}, "EPROM.BIN", 8192},
+      {{"préparer", "--frequence=8000", "--", "-demo.wav", "-p.wav"}, "-p.wav", 44 + 37966},
+      {{"extraire", "--frequence=8000", "--debut=0x100", "--", "EPROM.BIN", "-x.wav"},
+       "-x.wav",
+       56 + 8192 - 256},
+      {{"vérifier", "--", "EPROM.BIN", "EPROM.HEX"}, "EPROM.BIN", 8192},
+      {{"assembler", "--memoire=27c64", "--banques=2", "--", ".", "-demo.wav"}, "EPROM.BIN", 8192},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> ligne = {kCli};
+    ligne.insert(ligne.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(ligne, d.Chemin());
+    EXPECT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(std::filesystem::file_size(d / c.fichier), c.taille);
+  }
+  // Options after the files, also where POSIX asks getopt to stop at the first file.
+  const auto posix = Executer({kCli, "preparer", "EPROM.WAV", "q.wav", "--frequence", "11025"},
+                              d.Chemin(), [] { ::setenv("POSIXLY_CORRECT", "1", 1); });
+  EXPECT_EQ(posix.Code, 0) << posix.Erreurs;
 }
 
 TEST(Cli, AideEtVersion) {

@@ -40,10 +40,11 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
   std::filesystem::create_directory(d / "ro");
   std::filesystem::permissions(d / "ro", std::filesystem::perms(0555));
 
-  const struct {
+  struct Cas {
     std::vector<std::string> args;
     std::string ligne;
-  } cas[] = {
+  };
+  std::vector<Cas> cas = {
       {{"absent.wav"}, "wav2eprom-cli : absent.wav : Aucun fichier ou dossier de ce type"},
       {{"prive.wav"}, "wav2eprom-cli : prive.wav : Permission non accordée"},
       {{"texte.wav"},
@@ -64,6 +65,24 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
       {{"assembler", "--memoire", "27c64", "ro", "demo.wav"},
        "wav2eprom-cli assembler : ro/EPROM.BIN : écriture impossible : Permission non accordée"},
   };
+  // A read-only file system, where root may mount one.
+  struct Montage {
+    std::filesystem::path dossier;
+    bool monte = false;
+    ~Montage() {
+      if (monte && std::system(("umount '" + dossier.string() + "'").c_str()) != 0)
+        ADD_FAILURE() << "umount " << dossier;
+    }
+  } rofs{d / "rofs"};
+  std::filesystem::create_directory(rofs.dossier);
+  rofs.monte =
+      essai::EstRoot() &&
+      std::system(
+          ("mount -t tmpfs -o ro tmpfs '" + rofs.dossier.string() + "' 2>/dev/null").c_str()) == 0;
+  if (rofs.monte)
+    cas.push_back({{"--apercu", "rofs/v.png", "demo.wav"},
+                   "wav2eprom-cli : rofs/v.png : écriture impossible : Système de fichiers "
+                   "accessible en lecture seulement"});
   for (const std::string locale : {"C.UTF-8", "fr_FR.UTF-8", "POSIX"}) {
     if (locale == "fr_FR.UTF-8" && !francais) continue;
     for (const auto& c : cas) {

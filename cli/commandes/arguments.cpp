@@ -7,7 +7,8 @@
 namespace {
 
 constexpr int kAide = 'h';
-constexpr int kVersion = 1;
+constexpr int kPositionnel = 1;  // what getopt gives for an argument that is no option
+constexpr int kVersion = 2;
 constexpr int kPremiere = 256;  // getopt's value for options[0]
 
 std::string Nom(std::string_view nom) {
@@ -54,7 +55,7 @@ std::string ErreurLecture(int c, std::string_view vu, std::span<const OptionComm
 std::optional<std::string> LireArguments(std::span<const std::string_view> args,
                                          std::span<const OptionCommande> options,
                                          Lecture& lecture) {
-  // getopt wants writable C strings, and reorders them.
+  // getopt wants writable C strings.
   std::vector<std::string> textes{"wav2eprom-cli"};
   textes.insert(textes.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -77,7 +78,12 @@ std::optional<std::string> LireArguments(std::span<const std::string_view> args,
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a fresh reading, also when called again
   int c;
-  while ((c = getopt_long(argc, argv.data(), ":h", longues.data(), nullptr)) != -1) {
+  // "-": the other arguments come in their order, whatever POSIXLY_CORRECT says.
+  while ((c = getopt_long(argc, argv.data(), "-:h", longues.data(), nullptr)) != -1) {
+    if (c == kPositionnel) {
+      lecture.Positionnels.emplace_back(optarg);
+      continue;
+    }
     if (c == kAide || c == kVersion) {
       lecture.Quoi = c == kAide ? Demande::Aide : Demande::Version;
       return std::nullopt;
@@ -90,6 +96,7 @@ std::optional<std::string> LireArguments(std::span<const std::string_view> args,
       return Nom(o.Nom) + " attend " + std::string(o.Attendu);
     if (auto erreur = o.Lire(optarg ? std::string_view(optarg) : std::string_view())) return erreur;
   }
-  lecture.Positionnels.assign(argv.begin() + optind, argv.end() - 1);
+  // After "--".
+  lecture.Positionnels.insert(lecture.Positionnels.end(), argv.begin() + optind, argv.end() - 1);
   return std::nullopt;
 }

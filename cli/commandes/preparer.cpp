@@ -39,8 +39,8 @@ constexpr const char* kUsage =
     "Prépare un enregistrement quelconque (WAV 16/24/32 bits, flottant, stéréo, toute\n"
     "fréquence, ou tout format que lit libsndfile) en WAV PCM 8 bits non signé mono.\n"
     "\n"
-    "  --frequence HZ  fréquence voulue, de 3001 à 34999 Hz ; par défaut celle de la source\n"
-    "                  si elle est dans cet intervalle, sinon 11025 Hz\n"
+    "  --frequence HZ  l'horloge du circuit qui jouera la puce, de 3001 à 34999 Hz ; par\n"
+    "                  défaut celle de la source si elle est dans cet intervalle, sinon 11025\n"
     "  --ajuster       la plus haute fréquence à laquelle tout le son tient dans la mémoire\n"
     "  --memoire TYPE  type de mémoire (27c64 ... 27c080, ou 8 ... 1024 ko) ; 27c512 par défaut\n"
     "  --normaliser    porte la crête du son final à la pleine échelle\n"
@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "  -h, --help      cette aide ; --version : le numéro de version\n"
     "\n"
     "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
-    "Code de sortie : 0 si SORTIE.wav a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+    "Code de sortie : 0 si SORTIE.wav a été écrit, 1 sinon, 2 pour une erreur d'utilisation ;\n"
+    "Ctrl-C l'interrompt sans rien écrire (130 pour le shell).\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
 

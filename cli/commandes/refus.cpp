@@ -46,6 +46,18 @@ void Ajouter(std::string& s, const std::string& phrase) {
   s += (s.empty() ? "" : ", ") + phrase;
 }
 
+// A format tag other than plain PCM (1).
+std::string Codage(std::uint16_t format) {
+  switch (format) {
+    case 3:
+      return "en virgule flottante (PCM entier attendu)";
+    case 0xFFFE:
+      return "au format WAV étendu (WAVE_FORMAT_EXTENSIBLE, PCM simple attendu)";
+    default:
+      return "codé ou compressé (format " + std::to_string(format) + ", PCM attendu)";
+  }
+}
+
 // What the first bytes say, for a refusal at the analysis.
 Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   std::array<std::uint8_t, 263> t{};
@@ -64,8 +76,7 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
     const std::uint16_t format = eprom::Lire16(t, 20), canaux = eprom::Lire16(t, 22);
     const std::uint16_t bitsParEch = eprom::Lire16(t, 34);
     const std::uint32_t frequence = eprom::Lire32(t, 24);
-    if ((erreurs & bits::kPcmMono) && format != 1)
-      Ajouter(r.Raison, "codé ou compressé (format " + std::to_string(format) + ", pas PCM)");
+    if ((erreurs & bits::kPcmMono) && format != 1) Ajouter(r.Raison, Codage(format));
     if ((erreurs & bits::kPcmMono) && canaux != 1)
       Ajouter(r.Raison, std::to_string(canaux) + " canaux (mono attendu)");
     // The analysis compares the byte rate with the sample rate.

@@ -1,8 +1,9 @@
 #include "sortie.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "raisons.h"
 
 namespace {
 bool fermee = false;
@@ -16,7 +17,7 @@ int Terminer(int code, const char* programme) {
   const bool ecrite = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (ecrite && !fermee) return code;
   const int e = ecrite ? EBADF : errno;
-  Dire(stderr, std::string(programme) +
-                   " : la sortie standard n'a pas pu être écrite : " + std::strerror(e) + '\n');
+  Dire(stderr, std::string(programme) + " : la sortie standard n'a pas pu être écrite : " +
+                   eprom::RaisonSysteme(e) + '\n');
   return 1;
 }
