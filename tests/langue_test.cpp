@@ -91,6 +91,7 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
       args.insert(args.end(), c.args.begin(), c.args.end());
       const auto r = Executer(args, d.Chemin(), [&] {
         ::setenv("LOCPATH", locales.c_str(), 1);
+        ::setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" WAV2EPROM_LSAN_LOCPATH, 1);
         ::setenv("LC_ALL", locale.c_str(), 1);
         // Root reads and writes anything: the refusals are a user's.
         if (essai::EstRoot() && !essai::DevenirPersonne()) ::_exit(125);

@@ -2,8 +2,6 @@
 
 #include <getopt.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kAide = 'h';
@@ -23,13 +21,13 @@ std::string_view SansValeur(std::string_view a) {
 std::string Inconnue(std::string_view a, std::span<const OptionCommande> options) {
   a = SansValeur(a);
   if (a.size() <= 2 || a.substr(0, 2) != "--") return "option inconnue : " + std::string(a);
-  std::string candidates;
+  std::string candidats;
   std::size_t n = 0;
   for (const OptionCommande& o : options) {
     if (o.Nom.substr(0, a.size() - 2) != a.substr(2)) continue;
-    candidates += (n++ ? ", " : "") + Nom(o.Nom);
+    candidats += (n++ ? ", " : "") + Nom(o.Nom);
   }
-  if (n > 1) return "option ambiguë : " + std::string(a) + " (" + candidates + ")";
+  if (n > 1) return "option ambiguë : " + std::string(a) + " (" + candidats + ")";
   return "option inconnue : " + std::string(a);
 }
 

@@ -28,7 +28,7 @@ std::string RaisonOuverture(const std::string& chemin, const char* sinon) {
 
 std::string RaisonLecture(const std::string& chemin) {
   const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
-  if (!f) return RaisonOuverture(chemin, "");
+  if (!f) return RaisonOuverture(chemin, "ouverture impossible");
   std::vector<std::uint8_t> bloc(1 << 16);
   for (;;) {
     const ssize_t n = ::read(f.Fd(), bloc.data(), bloc.size());
