@@ -202,6 +202,47 @@ TEST(Preparer, NormaliserAPleineEchelleSansEcretage) {
   }
 }
 
+// --normaliser quantises what its measuring pass resampled; where it cannot (an infinity,
+// measured as silence, is full scale in the output), it reads the source again. Both ways
+// give the same bytes: a NaN is silence either way, so a source with one, read again, and
+// the same source with 0 there, kept, must agree.
+TEST(Preparer, NormaliserGardeOuRelitMemesOctets) {
+  DossierTemp d;
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  std::vector<float> v(2 * 44100);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = 0.4f * std::sin(2 * M_PI * 330.0 * static_cast<double>(i / 2) / 44100);
+  for (const auto& [nom, x] : {std::pair{"zero.wav", 0.0f}, std::pair{"nan.wav", NAN}}) {
+    v[5000] = v[5001] = x;
+    v[9000] = v[9001] = nom == std::string("nan.wav") ? INFINITY : 0.0f;
+    SNDFILE* f = sf_open((d / nom).c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, v.data(), 44100);
+    sf_close(f);
+  }
+  const auto kept = Executer(
+      {kCli, "preparer", "zero.wav", "a.wav", "--frequence", "8000", "--normaliser"}, d.Chemin());
+  ASSERT_EQ(kept.Code, 0) << kept.Erreurs;
+  const auto relu = Executer(
+      {kCli, "preparer", "nan.wav", "b.wav", "--frequence", "8000", "--normaliser"}, d.Chemin());
+  ASSERT_EQ(relu.Code, 0) << relu.Erreurs;
+  Octets a = LirePrepare(d / "a.wav").echantillons, b = LirePrepare(d / "b.wav").echantillons;
+  ASSERT_EQ(a.size(), b.size());
+  // Around the infinity the two differ, as they should: full scale against silence.
+  std::size_t differents = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differents += a[i] != b[i];
+  EXPECT_GT(differents, 0u);
+  // The infinity is frame 4500 of 44,100 Hz, sample 816 at 8 kHz; the filter rings around it.
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (i < 600 || i > 1030) {
+      ASSERT_EQ(a[i], b[i]) << i;
+    }
+  }
+}
+
 // A WAV written into a pipe (ffmpeg) cannot go back to write its sizes: 0xFFFFFFFF or 0
 // means unknown, and the whole data is read without a warning.
 TEST(Preparer, TailleInconnueEnFlux) {

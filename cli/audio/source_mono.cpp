@@ -86,7 +86,7 @@ sf_count_t VLire(void* ptr, sf_count_t n, void* u) {
   if (lus <= 0) return 0;
   auto* octets = static_cast<std::uint8_t*>(ptr);
   for (sf_count_t k = 0; k < 4; ++k) {
-    const sf_count_t i = l->TailleData + k - l->Position;
+    const sf_count_t i = l->PositionTaille + k - l->Position;
     if (i >= 0 && i < lus) octets[i] = 0xFF;
   }
   l->Position += lus;
@@ -138,7 +138,7 @@ SourceMono::SourceMono(const std::string& chemin) : chemin_(chemin) {
   if (data && data->Taille == 0) {
     lecteur_ = std::make_unique<Lecteur>();
     lecteur_->Fd = fd;
-    lecteur_->TailleData = data->Position + 4;
+    lecteur_->PositionTaille = data->Position + 4;
     SF_VIRTUAL_IO io{VLongueur, VPlacer, VLire, VEcrire, VPosition};
     fichier_ = sf_open_virtual(&io, SFM_READ, &info_, lecteur_.get());
   } else {

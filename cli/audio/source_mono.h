@@ -41,7 +41,7 @@ class SourceMono {
   struct Lecteur {
     int Fd = -1;
     std::int64_t Position = 0;
-    std::int64_t TailleData = 0;  // where the 4 bytes of the data size are
+    std::int64_t PositionTaille = 0;  // where the 4 bytes of the data size are
     ~Lecteur();
   };
 

@@ -103,6 +103,9 @@ std::string Nombre(std::uint64_t n, const char* nom) {
 // moves a sample by up to one step.
 constexpr float kCreteVisee = 127.0f;
 
+// Resampled samples kept from the measuring pass: 32 MiB, over 15 minutes at 8 kHz.
+constexpr std::size_t kGardeMax = std::size_t{8} << 20;
+
 // A progress line on a terminal, once the work has lasted a second and looks like
 // lasting more than two. Erased before any other message, ended at 100 % on success.
 class Progression {
@@ -147,6 +150,7 @@ class Preparation {
   bool Mesurer(std::optional<std::uint32_t> cible);
   bool Mesures(std::uint32_t& cible);
   bool Produire(std::uint32_t cible, float gain);
+  bool Relire(std::uint32_t cible, Quantificateur& q);
   bool Ecrire(std::span<const float> sons, Quantificateur& q);
   bool Rembobiner();
   double Avancement(std::int64_t lues) const;
@@ -164,6 +168,10 @@ class Preparation {
   std::vector<std::uint8_t> octets_;
   std::uint64_t ecrits_ = 0, attendus_ = 0, ecretes_ = 0;
   float crete_ = 0;  // of the resampled signal, once measured
+  // The resampled signal of the measuring pass, kept when it is short enough and holds no
+  // infinity (which it measured as silence): the output is then quantised from it.
+  std::vector<float> garde_;
+  bool gardeValide_ = false;
 };
 
 void Preparation::Signaler(const std::string& message) {
@@ -212,9 +220,16 @@ bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
   if (cible) reech.emplace(frequence, *cible);
   std::uint64_t rendus = 0;
   float crete = 0;
+  bool garder = true;
+  garde_.clear();
   const auto noter = [&](std::span<const float> sons) {
     for (const float x : sons) crete = std::max(crete, std::fabs(x));
     rendus += sons.size();
+    garder = garder && garde_.size() + sons.size() <= kGardeMax;
+    if (garder)
+      garde_.insert(garde_.end(), sons.begin(), sons.end());
+    else
+      garde_ = {};
   };
   // The finite signal is measured: infinities are full scale whatever the gain.
   while (source_.Lire(mono_, kTrames, true)) {
@@ -241,6 +256,8 @@ bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
   noter(std::span<const float>(sons_).first(
       std::min<std::size_t>(sons_.size(), attendus > rendus ? attendus - rendus : 0)));
   crete_ = crete;
+  gardeValide_ = garder && source_.NonFinis() == 0;
+  if (!gardeValide_) garde_ = {};
   return true;
 }
 
@@ -257,15 +274,12 @@ bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
   return destination_->Ecrire(octets_);
 }
 
-// Read, mix, resample, quantise and write, one block at a time: memory stays the same
-// whatever the length of the recording.
-bool Preparation::Produire(std::uint32_t cible, float gain) {
+// Read, mix, resample and quantise one block at a time: memory stays the same whatever
+// the length of the recording.
+bool Preparation::Relire(std::uint32_t cible, Quantificateur& q) {
   const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
   std::optional<Reechantillonneur> reech;
   if (cible != frequence) reech.emplace(frequence, cible);
-  Quantificateur q(gain, o_.Tramage);
-  const EnteteWavSimple vide{};
-  if (!destination_->Ecrire(vide)) return false;
   while (source_.Lire(mono_, kTrames)) {
     if (mono_.empty()) break;
     if (lot_.Interrompu()) return false;
@@ -282,6 +296,23 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
   if (reech) {
     reech->Finir(sons_);
     if (!Ecrire(sons_, q)) return false;
+  }
+  return true;
+}
+
+// The output: its header, the samples (read again, or kept from the measuring pass), the
+// silence that completes them.
+bool Preparation::Produire(std::uint32_t cible, float gain) {
+  Quantificateur q(gain, o_.Tramage);
+  const EnteteWavSimple vide{};
+  if (!destination_->Ecrire(vide)) return false;
+  if (gardeValide_) {
+    attendus_ = Sorties(static_cast<std::uint64_t>(source_.TramesLues()),
+                        static_cast<std::uint32_t>(source_.Frequence()), cible);
+    if (lot_.Interrompu() || !Ecrire(garde_, q)) return false;
+    garde_ = {};
+  } else if (!Relire(cible, q)) {
+    return false;
   }
   if (ecrits_ < attendus_) {
     sons_.assign(attendus_ - ecrits_, 0.0f);
@@ -331,8 +362,9 @@ bool Preparation::Mesures(std::uint32_t& cible) {
     if (mesureCrete && cible == frequence) --passes_;  // the peak is already known
   }
   if (mesureCrete && passe_ + 1 < passes_) {
-    if (!Mesurer(cible != frequence ? std::optional(cible) : std::nullopt) || !Rembobiner())
-      return false;
+    if (!Mesurer(cible != frequence ? std::optional(cible) : std::nullopt)) return false;
+    if (gardeValide_) return true;  // the output comes from what was kept
+    if (!Rembobiner()) return false;
   }
   return true;
 }
