@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler.h"
 #include "convertir.h"
@@ -31,7 +32,7 @@ constexpr SousCommande kCommandes[] = {
     {"assembler", "assembler", Assembler},
 };
 
-// Edits (insert, delete, replace) from `a` to `b`, accents aside.
+// Edits (insert, delete, replace) from `a` to `b`, byte by byte.
 std::size_t Distance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> ligne(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) ligne[j] = j;

@@ -137,12 +137,8 @@ std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& ch
   const auto tampon = eprom::ChargerAnalyserFaconner(f, run, f.Etat.TailleMem);
   if (!tampon) {
     std::fflush(stdout);  // its report comes before the reason
-    const Refus refus = RefusSource(chemin, run.Erreurs);
     kCommande.Signaler(eprom::Echapper(chemin),
-                       refus.Raison + (refus.APreparer ? " ; préparez-le d'abord : wav2eprom-cli "
-                                                         "preparer " +
-                                                             eprom::Echapper(chemin) + " SORTIE.wav"
-                                                       : ""));
+                       RefusSource(chemin, run.Erreurs).Phrase(eprom::Echapper(chemin)));
     return std::nullopt;
   }
   // Truncation is on: the message fits its bank.

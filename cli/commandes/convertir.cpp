@@ -125,12 +125,8 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
   }
   // A refused source: its overview is still written when asked for, then the reason.
   if (o.Apercu && f.ApercuDessine) EcrireApercuSeul(*f.Grille, *o.Apercu);
-  const Refus refus = RefusSource(o.Source, erreurs);
-  kConvertisseur.Signaler(
-      eprom::Echapper(o.Source),
-      refus.Raison + (refus.APreparer ? " ; préparez-le d'abord : wav2eprom-cli preparer " +
-                                            eprom::Echapper(o.Source) + " SORTIE.wav"
-                                      : ""));
+  kConvertisseur.Signaler(eprom::Echapper(o.Source),
+                          RefusSource(o.Source, erreurs).Phrase(eprom::Echapper(o.Source)));
   return 1;
 }
 

@@ -57,9 +57,6 @@ std::function<std::optional<std::string>(std::string_view)> Nombre(const char* n
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
                                        Demande& demande) {
-  std::uint64_t longueur = 0;
-  bool avecLongueur = false;
-  const auto lireLongueur = Nombre("--longueur", longueur);
   const OptionCommande options[] = {
       {"frequence", "une fréquence en Hz",
        [&](std::string_view v) -> std::optional<std::string> {
@@ -70,9 +67,11 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
        }},
       {"debut", "une adresse", Nombre("--debut", o.Debut)},
       {"longueur", "un nombre d'octets",
-       [&](std::string_view v) {
-         avecLongueur = true;
-         return lireLongueur(v);
+       [&](std::string_view v) -> std::optional<std::string> {
+         std::uint64_t n = 0;
+         if (auto erreur = Nombre("--longueur", n)(v)) return erreur;
+         o.Longueur = n;
+         return std::nullopt;
        }},
       {"apercu", "un nom de fichier PNG",
        [&](std::string_view v) -> std::optional<std::string> {
@@ -84,7 +83,6 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   if (auto erreur = LireArguments(args, options, lecture)) return erreur;
   demande = lecture.Quoi;
   if (demande != Demande::Executer) return std::nullopt;
-  if (avecLongueur) o.Longueur = longueur;
   if (lecture.Positionnels.size() != 2) return "CONTENU et SORTIE.wav sont attendus";
   o.Contenu = lecture.Positionnels[0];
   o.Destination = lecture.Positionnels[1];

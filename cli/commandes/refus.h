@@ -9,6 +9,13 @@ struct Refus {
   // The file is a WAV whose format is the problem (bits, channels, rate, compression,
   // layout): preparer makes one the converter takes.
   bool APreparer = false;
+
+  // The reason, with the way to preparer where it applies, for the source named `nom`.
+  std::string Phrase(const std::string& nom) const {
+    return Raison + (APreparer
+                         ? " ; préparez-le d'abord : wav2eprom-cli preparer " + nom + " SORTIE.wav"
+                         : "");
+  }
 };
 
 // The reason for the run's error bits `erreurs` about the source `chemin`, found again
