@@ -8,14 +8,6 @@
 
 namespace eprom {
 
-namespace {
-
-bool Egal(std::span<const std::uint8_t> t, std::size_t pos, const char* tag) {
-  return std::memcmp(t.data() + pos, tag, std::strlen(tag)) == 0;
-}
-
-}  // namespace
-
 void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
   // Every read below lies in the first 263 bytes; the run guarantees 1,024.
   std::span<const std::uint8_t> t = run.Tampon;
@@ -38,8 +30,8 @@ void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
     f.AjouterLigne(std::string(label) + (ok ? bon : "Erreur !"));
   };
   static constexpr std::uint8_t kPcmMono[] = {1, 0, 1, 0};
-  verifier("Identification chaine 'RIFF'     : ", Egal(t, 0, "RIFF"), "Correcte.", bits::kRiff);
-  verifier("Identification chaine 'WAVEfmt ' : ", Egal(t, 8, "WAVEfmt "), "Correcte.",
+  verifier("Identification chaine 'RIFF'     : ", EstTag(t, 0, "RIFF"), "Correcte.", bits::kRiff);
+  verifier("Identification chaine 'WAVEfmt ' : ", EstTag(t, 8, "WAVEfmt "), "Correcte.",
            bits::kWaveFmt);
   verifier("Format PCM classique mono        : ", std::memcmp(t.data() + 20, kPcmMono, 4) == 0,
            "Correct.", bits::kPcmMono);
@@ -59,7 +51,7 @@ void AnalyserWav(Run& run, const std::string& NomFichierWav, Fenetre& f) {
   // The highest offset from 0 to 255 holding "data" wins; below 32 counts as not found.
   std::uint32_t p = 0;
   for (std::uint32_t pos = 0; pos <= 255; ++pos) {
-    if (Egal(t, pos, "data")) p = pos;
+    if (EstTag(t, pos, "data")) p = pos;
   }
   if (p >= 32) {
     run.DebutDonnees = p + 8;

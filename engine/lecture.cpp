@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "raisons.h"
+
 namespace eprom {
 
 Descripteur::~Descripteur() {
@@ -26,6 +28,10 @@ Descripteur OuvrirOrdinaire(const std::string& chemin) {
   }
   ::fcntl(fd, F_SETFL, O_RDONLY);
   return Descripteur(fd);
+}
+
+std::string PourquoiPasOuvert() {
+  return errno ? RaisonSysteme(errno) : "ce n'est pas un fichier ordinaire";
 }
 
 bool LireTout(int fd, std::uint8_t* dest, std::uint64_t taille, std::uint64_t& lu) {

@@ -27,6 +27,10 @@ class Descripteur {
 // the name is something else than a regular file (FIFO, socket, device, folder).
 Descripteur OuvrirOrdinaire(const std::string& chemin);
 
+// Why OuvrirOrdinaire just gave an empty descriptor, in French: the system's reason, or
+// that the name is not a regular file.
+std::string PourquoiPasOuvert();
+
 // Reads until `taille` bytes are in or the file ends (one read() stops near 2 GiB);
 // `lu` says how many came. False when a read fails, with errno set.
 bool LireTout(int fd, std::uint8_t* dest, std::uint64_t taille, std::uint64_t& lu);

@@ -27,4 +27,9 @@ inline void PoserTag(std::span<std::uint8_t> o, std::size_t pos, const char* tag
   std::memcpy(o.data() + pos, tag, std::strlen(tag));
 }
 
+// The identifier `tag` at `pos` (the caller checks the bytes are there).
+inline bool EstTag(std::span<const std::uint8_t> o, std::size_t pos, const char* tag) {
+  return std::memcmp(o.data() + pos, tag, std::strlen(tag)) == 0;
+}
+
 }  // namespace eprom

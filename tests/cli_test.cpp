@@ -11,20 +11,11 @@ namespace {
 
 using essai::DossierTemp;
 using essai::Executer;
+using essai::Lignes;
 using essai::Octets;
 
 const std::string kCli = WAV2EPROM_CLI;
 const std::string kDemo = WAV2EPROM_DEMO;
-
-std::vector<std::string> Lignes(const std::string& s) {
-  std::vector<std::string> l;
-  std::size_t debut = 0, fin;
-  while ((fin = s.find('\n', debut)) != std::string::npos) {
-    l.push_back(s.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return l;
-}
 
 TEST(Cli, DemoEcritLesDeuxFichiers) {
   DossierTemp d;

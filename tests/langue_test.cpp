@@ -11,16 +11,11 @@ namespace {
 
 using essai::DossierTemp;
 using essai::Executer;
+using essai::Lignes;
 using essai::Octets;
 
 const std::string kCli = WAV2EPROM_CLI;
 const std::string kDemo = WAV2EPROM_DEMO;
-
-std::string DerniereLigne(const std::string& s) {
-  const std::size_t fin = s.empty() || s.back() != '\n' ? s.size() : s.size() - 1;
-  const std::size_t debut = s.rfind('\n', fin == 0 ? 0 : fin - 1);
-  return s.substr(debut == std::string::npos ? 0 : debut + 1, fin - (debut + 1));
-}
 
 TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
   DossierTemp d;
@@ -97,7 +92,8 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
         if (essai::EstRoot() && !essai::DevenirPersonne()) ::_exit(125);
       });
       EXPECT_EQ(r.Code, 1) << r.Erreurs;
-      EXPECT_EQ(DerniereLigne(r.Erreurs), c.ligne) << r.Erreurs;
+      ASSERT_FALSE(Lignes(r.Erreurs).empty());
+      EXPECT_EQ(Lignes(r.Erreurs).back(), c.ligne) << r.Erreurs;
       EXPECT_EQ(r.Erreurs.find('?'), std::string::npos) << r.Erreurs;
       EXPECT_EQ(r.Erreurs.find("preparer SOURCE"), std::string::npos) << "no hint: " << r.Erreurs;
     }

@@ -138,6 +138,16 @@ std::string LireFd(int fd) {
 }
 }  // namespace
 
+std::vector<std::string> Lignes(const std::string& s) {
+  std::vector<std::string> l;
+  std::size_t debut = 0, fin;
+  while ((fin = s.find('\n', debut)) != std::string::npos) {
+    l.push_back(s.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return l;
+}
+
 Resultat Executer(const std::vector<std::string>& args, const std::filesystem::path& dossier,
                   const std::function<void()>& avantExec) {
   int sortie[2], erreurs[2];

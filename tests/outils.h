@@ -76,6 +76,9 @@ struct Resultat {
   std::string Sortie;
   std::string Erreurs;
 };
+// The lines of `s`, each ended by '\n' (a last line without one is left out).
+std::vector<std::string> Lignes(const std::string& s);
+
 // Runs a program with its arguments in `dossier`, input from /dev/null.
 Resultat Executer(const std::vector<std::string>& args, const std::filesystem::path& dossier,
                   const std::function<void()>& avantExec = {});

@@ -20,22 +20,28 @@ using essai::Octets;
 
 const std::string kCli = WAV2EPROM_CLI;
 
-// A sine of `amplitude` (0..1) at 440 Hz, in the given libsndfile format.
-void Source(const std::filesystem::path& p, int format, int frequence, int canaux, double secondes,
-            double amplitude) {
+// Interleaved frames (full scale ±1) in the given libsndfile format.
+void EcrireSon(const std::filesystem::path& p, int format, int frequence, int canaux,
+               const std::vector<double>& trames) {
   SF_INFO info{};
   info.samplerate = frequence;
   info.channels = canaux;
   info.format = format;
   SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_writef_double(f, trames.data(), static_cast<sf_count_t>(trames.size() / canaux));
+  sf_close(f);
+}
+
+// A sine of `amplitude` (0..1) at 440 Hz, in the given libsndfile format.
+void Source(const std::filesystem::path& p, int format, int frequence, int canaux, double secondes,
+            double amplitude) {
   const auto n = static_cast<std::size_t>(secondes * frequence);
   std::vector<double> trames(n * static_cast<std::size_t>(canaux));
   for (std::size_t i = 0; i < n; ++i)
     for (int c = 0; c < canaux; ++c)
       trames[i * canaux + c] = amplitude * std::sin(2 * M_PI * 440.0 * i / frequence);
-  sf_writef_double(f, trames.data(), static_cast<sf_count_t>(n));
-  sf_close(f);
+  EcrireSon(p, format, frequence, canaux, trames);
 }
 
 struct Prepare {
@@ -167,18 +173,11 @@ TEST(Preparer, Normaliser) {
 TEST(Preparer, NormaliserAPleineEchelleSansEcretage) {
   DossierTemp d;
   const int n = 44100;
-  std::vector<short> v(n);
+  std::vector<double> v(n);
   for (int i = 0; i < n; ++i)
-    v[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
-  v[20000] = v[20001] = 32767;
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open((d / "clic.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_write_short(f, v.data(), n);
-  sf_close(f);
+    v[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100)) / 32767.0;
+  v[20000] = v[20001] = 1.0;
+  EcrireSon(d / "clic.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, v);
   Source(d / "ton.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, 1.0, 0.3);
   const struct {
     std::vector<std::string> args;
@@ -208,20 +207,13 @@ TEST(Preparer, NormaliserAPleineEchelleSansEcretage) {
 // the same source with 0 there, kept, must agree.
 TEST(Preparer, NormaliserGardeOuRelitMemesOctets) {
   DossierTemp d;
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  std::vector<float> v(2 * 44100);
+  std::vector<double> v(2 * 44100);
   for (std::size_t i = 0; i < v.size(); ++i)
     v[i] = 0.4f * std::sin(2 * M_PI * 330.0 * static_cast<double>(i / 2) / 44100);
-  for (const auto& [nom, x] : {std::pair{"zero.wav", 0.0f}, std::pair{"nan.wav", NAN}}) {
+  for (const auto& [nom, x] : {std::pair{"zero.wav", 0.0}, std::pair{"nan.wav", double(NAN)}}) {
     v[5000] = v[5001] = x;
-    v[9000] = v[9001] = nom == std::string("nan.wav") ? INFINITY : 0.0f;
-    SNDFILE* f = sf_open((d / nom).c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    sf_writef_float(f, v.data(), 44100);
-    sf_close(f);
+    v[9000] = v[9001] = nom == std::string("nan.wav") ? INFINITY : 0.0;
+    EcrireSon(d / nom, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, v);
   }
   const auto kept = Executer(
       {kCli, "preparer", "zero.wav", "a.wav", "--frequence", "8000", "--normaliser"}, d.Chemin());
@@ -398,19 +390,13 @@ TEST(Preparer, EntreesAbimees) {
 // Values past full scale are clipped and counted.
 TEST(Preparer, EchantillonsNonFinisEtEcretage) {
   DossierTemp d;
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open((d / "nan.wav").c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<float> v(4000);
+  const int flottant = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  std::vector<double> v(4000);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = 0.25f * std::sin(2 * M_PI * 440.0 * i / 8000);
-  v[100] = std::nanf("");
+  v[100] = std::nan("");
   v[200] = INFINITY;
   v[300] = -INFINITY;
-  sf_write_float(f, v.data(), static_cast<sf_count_t>(v.size()));
-  sf_close(f);
+  EcrireSon(d / "nan.wav", flottant, 8000, 1, v);
   const auto r = Executer({kCli, "preparer", "nan.wav", "n.wav", "--normaliser"}, d.Chemin());
   EXPECT_EQ(r.Code, 0) << r.Erreurs;
   EXPECT_NE(r.Erreurs.find("3 échantillons non finis remplacés"), std::string::npos) << r.Erreurs;
@@ -423,9 +409,7 @@ TEST(Preparer, EchantillonsNonFinisEtEcretage) {
   EXPECT_GE(*std::max_element(p.echantillons.begin() + 400, p.echantillons.end()), 254);
 
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.5f * std::sin(2 * M_PI * 440.0 * i / 8000);
-  f = sf_open((d / "fort.wav").c_str(), SFM_WRITE, &info);
-  sf_write_float(f, v.data(), static_cast<sf_count_t>(v.size()));
-  sf_close(f);
+  EcrireSon(d / "fort.wav", flottant, 8000, 1, v);
   const auto e = Executer({kCli, "preparer", "fort.wav", "e.wav"}, d.Chemin());
   EXPECT_EQ(e.Code, 0);
   EXPECT_NE(e.Erreurs.find(" échantillons écrêtés ("), std::string::npos) << e.Erreurs;

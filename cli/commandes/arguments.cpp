@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kAide = 'h';
@@ -49,6 +51,24 @@ std::string ErreurLecture(int c, std::string_view vu, std::span<const OptionComm
 }
 
 }  // namespace
+
+OptionCommande OptionMemoire(std::function<void(const eprom::TypeMemoire&)> poser) {
+  return {"memoire", "un type de mémoire",
+          [poser = std::move(poser)](std::string_view v) -> std::optional<std::string> {
+            const auto type = eprom::TrouverTypeMemoire(v);
+            if (!type) return "type de mémoire inconnu : " + std::string(v);
+            poser(*type);
+            return std::nullopt;
+          }};
+}
+
+OptionCommande OptionApercu(std::optional<std::string>& champ) {
+  return {"apercu", "un nom de fichier PNG",
+          [&champ](std::string_view v) -> std::optional<std::string> {
+            champ = std::string(v);
+            return std::nullopt;
+          }};
+}
 
 std::optional<std::string> LireArguments(std::span<const std::string_view> args,
                                          std::span<const OptionCommande> options,

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "memoires.h"
+
 enum class Demande { Executer, Aide, Version };
 
 // One option of a command, by its long name ("memoire" for --memoire).
@@ -29,6 +31,12 @@ inline std::function<std::optional<std::string>(std::string_view)> Poser(bool& c
     return std::nullopt;
   };
 }
+
+// --memoire TYPE, shared by the commands: the type by its name ("27c256", "EPROM 27C256")
+// or its size in ko, given to `poser`.
+OptionCommande OptionMemoire(std::function<void(const eprom::TypeMemoire&)> poser);
+// --apercu FICHIER.png, kept in `champ`.
+OptionCommande OptionApercu(std::optional<std::string>& champ);
 
 struct Lecture {
   Demande Quoi = Demande::Executer;

@@ -86,12 +86,7 @@ std::optional<std::string> Controler(OptionsAssembler& o) {
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsAssembler& o,
                                        Demande& demande) {
   const OptionCommande options[] = {
-      {"memoire", "un type de mémoire",
-       [&](std::string_view v) -> std::optional<std::string> {
-         o.Memoire = eprom::TrouverTypeMemoire(v);
-         if (!o.Memoire) return "type de mémoire inconnu : " + std::string(v);
-         return std::nullopt;
-       }},
+      OptionMemoire([&](const eprom::TypeMemoire& type) { o.Memoire = type; }),
       {"banques", "un nombre de banques",
        [&](std::string_view v) -> std::optional<std::string> {
          o.Banques = LireEntier(v);
@@ -234,10 +229,9 @@ int Executer(const OptionsAssembler& o) {
   }
   std::fflush(stdout);  // each message's report comes before our verdict
   if (refus > 0) {
-    kCommande.Signaler(eprom::Echapper(o.Dossier), "rien n'a été écrit : " + std::to_string(refus) +
-                                                       " message" +
-                                                       (refus > 1 ? "s refusés" : " refusé") +
-                                                       " sur " + std::to_string(o.Messages.size()));
+    kCommande.Signaler(eprom::Echapper(o.Dossier),
+                       "rien n'a été écrit : " + Compte(refus, "message") + " refusé" +
+                           Pluriel(refus) + " sur " + std::to_string(o.Messages.size()));
     return 1;
   }
   const auto autre = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
@@ -261,7 +255,7 @@ int Executer(const OptionsAssembler& o) {
     ok = hex && hex->Ecrire(IntelHex(tout));
   }
   if (!ok || !lot.Valider()) {
-    kCommande.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
+    kCommande.EchecEcriture(lot);
     return 1;
   }
   Dire(stdout, TableDesBanques(messages, n, taille) + ResumeImage(tout));

@@ -38,34 +38,26 @@ bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chem
   eprom::Lot lot;
   eprom::FichierDuLot* s = lot.Ouvrir(chemin);
   if (s && EcrirePng(grille, *s) && lot.Valider()) return true;
-  if (lot.Erreur().empty())
-    kConvertisseur.EchecEcriture(chemin, "l'image PNG n'a pas pu être faite");
-  else
-    kConvertisseur.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
+  kConvertisseur.EchecEcriture(lot, chemin);
   return false;
 }
 
 // The command line's own files, in the run's lot.
 bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::GrilleApercu>& grille,
-                     const eprom::ImageEprom& image, eprom::Lot& lot, std::string& echecApercu) {
+                     const eprom::ImageEprom& image, eprom::Lot& lot) {
   if (o.Hex) {
     eprom::FichierDuLot* hex = lot.Ouvrir(kFichierHex);
     if (!hex || !hex->Ecrire(IntelHex(image))) return false;
   }
   if (o.Apercu) {
     eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
-    if (!png) return false;
-    if (!EcrirePng(*grille, *png)) {
-      echecApercu = *o.Apercu;
-      return false;
-    }
+    if (!png || !EcrirePng(*grille, *png)) return false;
   }
   return true;
 }
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume,
-             const std::string& echecApercu);
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume);
 
 }  // namespace
 
@@ -91,25 +83,22 @@ int Convertir(const OptionsConversion& o) {
 
   // The HEX, the overview and the summary come from the run's own image, in memory.
   std::string resume;
-  std::string echecApercu;
   eprom::AjoutsAuLot ajouts;
   ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
-    return AjouterFichiers(o, f.Grille, image, lot, echecApercu) &&
-           (resume = ResumeImage(image), true);
+    return AjouterFichiers(o, f.Grille, image, lot) && (resume = ResumeImage(image), true);
   };
 
   eprom::ChoisirSource(f, CheminSource(o.Source));
   const std::uint32_t erreurs = eprom::ConvertirWav(f, &ajouts);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
-  return Conclure(o, f, erreurs, ajouts, resume, echecApercu);
+  return Conclure(o, f, erreurs, ajouts, resume);
 }
 
 namespace {
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume,
-             const std::string& echecApercu) {
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume) {
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
     Dire(stdout, resume);
@@ -117,8 +106,9 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
     return 0;
   }
   if (erreurs & eprom::bits::kCreation) {
+    // No failure of the lot: libpng could not make the overview.
     if (ajouts.CauseRaison.empty())
-      kConvertisseur.EchecEcriture(echecApercu, "l'image PNG n'a pas pu être faite");
+      kConvertisseur.EchecEcriture(o.Apercu.value_or(""), "l'image PNG n'a pas pu être faite");
     else
       kConvertisseur.EchecEcriture(ajouts.CauseFichier, ajouts.CauseRaison);
     return 1;

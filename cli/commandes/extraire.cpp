@@ -73,11 +73,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
          o.Longueur = n;
          return std::nullopt;
        }},
-      {"apercu", "un nom de fichier PNG",
-       [&](std::string_view v) -> std::optional<std::string> {
-         o.Apercu = std::string(v);
-         return std::nullopt;
-       }},
+      OptionApercu(o.Apercu),
   };
   Lecture lecture;
   if (auto erreur = LireArguments(args, options, lecture)) return erreur;
@@ -156,15 +152,11 @@ int Executer(const OptionsExtraire& o) {
         eprom::CalculerApercu(extrait, 0, static_cast<std::uint32_t>(fin), taille), grille);
     eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
     ok = png && EcrirePng(grille, *png);
-    if (!ok && lot.Erreur().empty()) erreur = *o.Apercu;
   }
   ok = ok && lot.Valider();
   Dire(stdout, rapport);
   if (!ok) {
-    if (lot.Erreur().empty())
-      kCommande.EchecEcriture(erreur, "l'image PNG n'a pas pu être faite");
-    else
-      kCommande.EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
+    kCommande.EchecEcriture(lot, o.Apercu.value_or(""));
     return 1;
   }
   return 0;

@@ -45,18 +45,8 @@ const char* const kUsage =
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsConversion& o,
                                        Demande& demande) {
   const OptionCommande options[] = {
-      {"memoire", "un type de mémoire",
-       [&](std::string_view v) -> std::optional<std::string> {
-         const auto type = eprom::TrouverTypeMemoire(v);
-         if (!type) return "type de mémoire inconnu : " + std::string(v);
-         o.TailleMem = type->Taille;
-         return std::nullopt;
-       }},
-      {"apercu", "un nom de fichier PNG",
-       [&](std::string_view v) -> std::optional<std::string> {
-         o.Apercu = std::string(v);
-         return std::nullopt;
-       }},
+      OptionMemoire([&](const eprom::TypeMemoire& type) { o.TailleMem = type.Taille; }),
+      OptionApercu(o.Apercu),
       {"hex", "", Poser(o.Hex, true)},
       {"sans-troncature", "", Poser(o.Tronquer, false)},
       {"sans-silence", "", Poser(o.Ajouter, false)},

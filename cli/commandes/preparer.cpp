@@ -64,13 +64,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
          if (!o.Frequence) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
          return std::nullopt;
        }},
-      {"memoire", "un type de mémoire",
-       [&](std::string_view v) -> std::optional<std::string> {
-         const auto type = eprom::TrouverTypeMemoire(v);
-         if (!type) return "type de mémoire inconnu : " + std::string(v);
-         o.Memoire = *type;
-         return std::nullopt;
-       }},
+      OptionMemoire([&](const eprom::TypeMemoire& type) { o.Memoire = type; }),
       {"ajuster", "", Poser(o.Ajuster, true)},
       {"normaliser", "", Poser(o.Normaliser, true)},
       {"tramage", "", Poser(o.Tramage, true)},
@@ -92,11 +86,6 @@ namespace {
 // Samples out for n frames in: round(n × cible / source).
 std::uint64_t Sorties(std::uint64_t n, std::uint64_t source, std::uint64_t cible) {
   return (2 * n * cible + source) / (2 * source);
-}
-
-// "1 échantillon", "2 échantillons".
-std::string Nombre(std::uint64_t n, const char* nom) {
-  return std::to_string(n) + ' ' + nom + (n > 1 ? "s" : "");
 }
 
 // The top code is 128 + 127: the peak aims there, one step lower with dither, which
@@ -183,7 +172,7 @@ void Preparation::EchecEcriture() {
   // An interruption is said once, when the run is over.
   if (eprom::Interruption() != 0) return;
   progression_.Effacer();
-  kCommande.EchecEcriture(lot_.ErreurFichier(), lot_.ErreurRaison());
+  kCommande.EchecEcriture(lot_);
 }
 
 double Preparation::Avancement(std::int64_t lues) const {
@@ -329,21 +318,19 @@ void Preparation::Avertir() {
   const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
   if (annoncees > lues)
     Signaler("attention : " + eprom::Echapper(o_.Source) + " s'arrête après " +
-             Nombre(static_cast<std::uint64_t>(lues), "trame") +
+             Compte(static_cast<std::uint64_t>(lues), "trame") +
              " alors que son en-tête en annonce " + std::to_string(annoncees) +
              " ; la sortie contient ce qui a été lu" +
              (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
   if (source_.NonFinis() > 0) {
     const auto n = static_cast<std::uint64_t>(source_.NonFinis());
-    Signaler("attention : " + Nombre(n, "échantillon") + " non fini" + (n > 1 ? "s" : "") +
-             " remplacé" + (n > 1 ? "s" : "") +
-             " (NaN par le silence, l'infini par la pleine échelle)");
+    Signaler("attention : " + Compte(n, "échantillon") + " non fini" + Pluriel(n) + " remplacé" +
+             Pluriel(n) + " (NaN par le silence, l'infini par la pleine échelle)");
   }
   if (ecretes_ > 0)
-    Signaler("attention : " + Nombre(ecretes_, "échantillon") + " écrêté" +
-             (ecretes_ > 1 ? "s" : "") + " (" +
-             Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) +
-             " %)");
+    Signaler(
+        "attention : " + Compte(ecretes_, "échantillon") + " écrêté" + Pluriel(ecretes_) + " (" +
+        Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) + " %)");
 }
 
 // The passes before the output that the options need; `cible` becomes the rate that

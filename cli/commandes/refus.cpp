@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "lecture.h"
@@ -22,7 +21,7 @@ namespace bits = eprom::bits;
 // The reason the file cannot be taken, from the system; `sinon` when it can be after all.
 std::string RaisonOuverture(const std::string& chemin, const char* sinon) {
   const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
-  if (!f) return errno ? eprom::RaisonSysteme(errno) : "ce n'est pas un fichier ordinaire";
+  if (!f) return eprom::PourquoiPasOuvert();
   return sinon;
 }
 
@@ -36,10 +35,6 @@ std::string RaisonLecture(const std::string& chemin) {
     if (n < 0) return "erreur de lecture : " + eprom::RaisonSysteme(errno);
     if (n == 0) return "le fichier n'a pas pu être lu en entier (il a changé pendant la lecture ?)";
   }
-}
-
-bool Egal(std::span<const std::uint8_t> t, std::size_t pos, const char* tag) {
-  return std::memcmp(t.data() + pos, tag, std::strlen(tag)) == 0;
 }
 
 void Ajouter(std::string& s, const std::string& phrase) {
@@ -65,7 +60,7 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   std::uint64_t lu = 0;
   if (!f || !eprom::LireTout(f.Fd(), t.data(), t.size(), lu))
     return {RaisonOuverture(chemin, "illisible"), false};
-  const bool riffWave = Egal(t, 0, "RIFF") && Egal(t, 8, "WAVE");
+  const bool riffWave = eprom::EstTag(t, 0, "RIFF") && eprom::EstTag(t, 8, "WAVE");
   if (!riffWave) return {"ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)"};
   Refus r;
   if (erreurs & bits::kWaveFmt) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "ecriture.h"
 #include "texte.h"
 #include "version.h"
 
@@ -42,6 +43,14 @@ struct Commande {
       Signaler(raison);
     else
       Signaler(eprom::Echapper(fichier), "écriture impossible : " + raison);
+  }
+  // The same for `lot`; when the lot has no failure, the caller's own file, the PNG
+  // `apercu`, is the one that could not be made.
+  void EchecEcriture(const eprom::Lot& lot, const std::string& apercu = {}) const {
+    if (lot.Erreur().empty())
+      EchecEcriture(apercu, "l'image PNG n'a pas pu être faite");
+    else
+      EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
   }
   int ErreurUsage(const std::string& message) const {
     Dire(stderr, std::string(Nom) + " : " + message + "\nEssayez « " + Nom + " --help ».\n");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fichiers_eprom.h"
+#include "nombres.h"
 #include "puce.h"
 #include "sommes.h"
 #include "sortie.h"
@@ -140,8 +141,8 @@ int Comparer(const OptionsVerifier& o) {
   }
   rapport += differents == 0
                  ? "Différences : aucune sur les " + std::to_string(commun) + " premiers octets\n"
-                 : "Différences : " + std::to_string(differents) + " octet" +
-                       (differents > 1 ? "s" : "") + " sur " + std::to_string(commun) + "\n";
+                 : "Différences : " + Compte(differents, "octet") + " sur " +
+                       std::to_string(commun) + "\n";
   if (differents > 0) {
     rapport += "  " + Aligner("Adresse", static_cast<std::size_t>(chiffres) + 4) +
                Aligner("Puce", 6) + "Image\n" + adresses;

@@ -22,9 +22,7 @@ std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::strin
   const eprom::Descripteur fichier = eprom::OuvrirOrdinaire(chemin);
   struct stat st {};
   if (!fichier || ::fstat(fichier.Fd(), &st) != 0) {
-    erreur =
-        nom + " : " +
-        (errno ? eprom::RaisonSysteme(errno) : std::string("ce n'est pas un fichier ordinaire"));
+    erreur = nom + " : " + eprom::PourquoiPasOuvert();
     return std::nullopt;
   }
   if (static_cast<std::uint64_t>(st.st_size) > kFichierMax) {

@@ -17,6 +17,16 @@ inline std::string Virgule(double valeur, int decimales) {
   return s;
 }
 
+// "s" after a word that `n` counts, as French writes it (0 and 1 take none).
+inline const char* Pluriel(std::uint64_t n) {
+  return n > 1 ? "s" : "";
+}
+
+// "1 échantillon", "2 échantillons".
+inline std::string Compte(std::uint64_t n, const char* nom) {
+  return std::to_string(n) + ' ' + nom + Pluriel(n);
+}
+
 // A whole number written in decimal or, after "0x", in hexadecimal; nothing when the
 // text is anything else or does not fit 64 bits.
 std::optional<std::uint64_t> LireEntier(std::string_view texte);
