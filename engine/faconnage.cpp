@@ -6,6 +6,7 @@ namespace eprom {
 
 void TronquerDonnees(Run& run, std::uint32_t TailleMem, Fenetre& f) {
   if (TailleMem < run.NbEchantillons) {
+    run.NbTronques = run.NbEchantillons - TailleMem;
     run.NbEchantillons = TailleMem;
     f.AjouterLigne("Les données seront tronquées à " + Ko(TailleMem) + " ko.");
   }

@@ -22,4 +22,10 @@ std::optional<TypeMemoire> TrouverTypeMemoire(std::string_view texte) {
   return std::nullopt;
 }
 
+std::optional<TypeMemoire> TypeDeTaille(std::uint64_t taille) {
+  for (const TypeMemoire& type : kTypesMemoire)
+    if (type.Taille == taille) return type;
+  return std::nullopt;
+}
+
 }  // namespace eprom

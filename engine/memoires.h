@@ -34,4 +34,7 @@ inline constexpr std::string_view NomCourt(const TypeMemoire& t) {
 // A type by chip name ("27c512", "EPROM 27C512", any case) or by size in ko ("64").
 std::optional<TypeMemoire> TrouverTypeMemoire(std::string_view texte);
 
+// The type of that size, if one has it.
+std::optional<TypeMemoire> TypeDeTaille(std::uint64_t taille);
+
 }  // namespace eprom

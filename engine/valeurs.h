@@ -35,6 +35,7 @@ struct Run {
   std::uint32_t TailleFichier = 0;
   std::uint32_t DebutDonnees = 0;
   std::uint32_t NbEchantillons = 0;
+  std::uint32_t NbTronques = 0;  // samples the truncation to the memory left out
   std::uint32_t FrequenceEch = 0;
   std::uint32_t Erreurs = 0;
   // The whole source file, TailleFichier bytes.

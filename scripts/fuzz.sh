@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets, replays their corpus, then fuzzes each for a bounded time
 # (FUZZ_SECONDES, 120 by default, half that for the Intel HEX reader). A crashing input is
-# left in fuzz/crashes/: add it to the target's corpus (fuzz/corpus/, fuzz/corpus_hex/)
+# left in fuzz/crashes/: add it to the target's corpus (fuzz/corpus/, fuzz/corpus_enregistrements/)
 # once fixed, so that every later run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,4 +26,4 @@ fuzzer() {
   rm -rf "$travail"
 }
 fuzzer fuzz_conversion corpus "${FUZZ_SECONDES:-120}"
-fuzzer fuzz_intel_hex corpus_hex "$(( ${FUZZ_SECONDES:-120} / 2 ))"
+fuzzer fuzz_enregistrements corpus_enregistrements "$(( ${FUZZ_SECONDES:-120} / 2 ))"

@@ -30,3 +30,31 @@ PY
 done
 # The 1 MB image crosses 64 KiB boundaries: extended linear address records.
 grep -c '^:02000004' EPROM.HEX | grep -qx 15
+
+# An image shorter than the chip: the second block gives the sums of the programmer's buffer,
+# the image followed by 0xFF up to the chip's size.
+rm EPROM.HEX
+for memoire in 27c64:8192 27c512:65536 27c080:1048576; do
+  "$cli" --sans-silence --memoire "${memoire%%:*}" "$demo" >sortie.txt
+  TAILLE=${memoire##*:} python3 - <<'PY'
+import os, zlib
+taille = int(os.environ["TAILLE"])
+image = open("EPROM.BIN", "rb").read()
+lignes = open("sortie.txt", encoding="utf-8").read().split("\n")
+if len(image) >= taille:
+    assert not any(l.startswith("== Tampon") for l in lignes), lignes[-12:]
+else:
+    tampon = image + b"\xff" * (taille - len(image))
+    debut = lignes.index("== Tampon du programmateur : l'image et 0xFF jusqu'à %d octets ==" % taille)
+    attendu = [
+        "Taille : %d octets" % taille,
+        "Somme 16 bits : %04X" % (sum(tampon) & 0xFFFF),
+        "Somme 32 bits : %08X" % (sum(tampon) & 0xFFFFFFFF),
+        "CRC-32 : %08X" % (zlib.crc32(tampon) & 0xFFFFFFFF),
+        "",
+    ]
+    assert lignes[debut + 1:] == attendu, (lignes[debut + 1:], attendu)
+    assert lignes[debut - 1] == "", "a blank line before the heading"
+PY
+  echo "ok: --sans-silence ${memoire%%:*} ($(stat -c %s EPROM.BIN) bytes)"
+done

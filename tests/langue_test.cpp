@@ -38,6 +38,7 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
   struct Cas {
     std::vector<std::string> args;
     std::string ligne;
+    int code = 1;  // 2 for a chip's file that cannot be read
   };
   std::vector<Cas> cas = {
       {{"absent.wav"}, "wav2eprom-cli : absent.wav : Aucun fichier ou dossier de ce type"},
@@ -54,9 +55,9 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
       {{"preparer", "demo.wav", "ro/o.wav"},
        "wav2eprom-cli preparer : ro/o.wav : écriture impossible : Permission non accordée"},
       {{"extraire", "prive.wav", "x.wav"},
-       "wav2eprom-cli extraire : prive.wav : Permission non accordée"},
+       "wav2eprom-cli extraire : prive.wav : Permission non accordée", 2},
       {{"vérifier", "absent.bin"},
-       "wav2eprom-cli verifier : absent.bin : Aucun fichier ou dossier de ce type"},
+       "wav2eprom-cli verifier : absent.bin : Aucun fichier ou dossier de ce type", 2},
       {{"assembler", "--memoire", "27c64", "ro", "demo.wav"},
        "wav2eprom-cli assembler : ro/EPROM.BIN : écriture impossible : Permission non accordée"},
   };
@@ -91,7 +92,7 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
         // Root reads and writes anything: the refusals are a user's.
         if (essai::EstRoot() && !essai::DevenirPersonne()) ::_exit(125);
       });
-      EXPECT_EQ(r.Code, 1) << r.Erreurs;
+      EXPECT_EQ(r.Code, c.code) << r.Erreurs;
       ASSERT_FALSE(Lignes(r.Erreurs).empty());
       EXPECT_EQ(Lignes(r.Erreurs).back(), c.ligne) << r.Erreurs;
       EXPECT_EQ(r.Erreurs.find('?'), std::string::npos) << r.Erreurs;

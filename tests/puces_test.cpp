@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "intel_hex.h"
@@ -35,80 +36,6 @@ Octets Message(std::uint32_t frequence, std::size_t n, double hz) {
     w.Echantillons.push_back(static_cast<std::uint8_t>(
         128 + std::lround(100 * std::sin(2 * M_PI * hz * static_cast<double>(k) / frequence))));
   return w.Construire();
-}
-
-TEST(IntelHexLu, CommeEcritEtAuDelaDe64Kio) {
-  Octets image(0x20010);
-  for (std::size_t k = 0; k < image.size(); ++k)
-    image[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
-  const std::string texte = IntelHex({image, 0, 8000});
-  Octets lu;
-  std::string erreur;
-  ASSERT_TRUE(LireIntelHex({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()},
-                           kTaillePuceMax, lu, erreur))
-      << erreur;
-  EXPECT_EQ(lu, image);
-}
-
-TEST(IntelHexLu, Cas) {
-  struct Cas {
-    const char* nom;
-    std::string texte;
-    bool ok;
-    Octets octets;
-    std::string erreur;
-  };
-  const Cas cas[] = {
-      // A gap is erased memory; lower case, LF only, blank lines and a start record are fine.
-      {"trou",
-       ":0100000011EE\n\n:01000300AA52\n:0400000500000000F7\n:00000001ff\n",
-       true,
-       {0x11, 0xFF, 0xFF, 0xAA},
-       ""},
-      {"segment", ":020000020001FB\r\n:0100000042BD\r\n:00000001FF\r\n", true,
-       [] {
-         Octets o(17, 0xFF);
-         o[16] = 0x42;
-         return o;
-       }(),
-       ""},
-      {"somme", ":0100000011EF\n:00000001FF\n", false, {}, "ligne 1 : somme de contrôle fausse"},
-      {"longueur", ":0200000011ED\n:00000001FF\n", false, {}, "ligne 1 : longueur fausse"},
-      {"sans fin", ":0100000011EE\n", false, {}, "enregistrement de fin absent"},
-      {"type",
-       ":0100000611E8\n:00000001FF\n",
-       false,
-       {},
-       "ligne 1 : type d'enregistrement inconnu"},
-      {"court", ":000000\n", false, {}, "ligne 1 : enregistrement mal formé"},
-      {"trop haut",
-       ":020000040100F9\n:0100000011EE\n:00000001FF\n",
-       false,
-       {},
-       "ligne 2 : adresse au-delà de"},
-  };
-  for (const Cas& c : cas) {
-    Octets lu;
-    std::string erreur;
-    const bool ok =
-        LireIntelHex({reinterpret_cast<const std::uint8_t*>(c.texte.data()), c.texte.size()},
-                     kTaillePuceMax, lu, erreur);
-    EXPECT_EQ(ok, c.ok) << c.nom << " : " << erreur;
-    if (c.ok)
-      EXPECT_EQ(lu, c.octets) << c.nom;
-    else
-      EXPECT_TRUE(Contient(erreur, c.erreur)) << c.nom << " : " << erreur;
-  }
-}
-
-TEST(IntelHexLu, ReconnuASonContenu) {
-  const auto est = [](std::string t) {
-    return EstIntelHex({reinterpret_cast<const std::uint8_t*>(t.data()), t.size()});
-  };
-  EXPECT_TRUE(est(" \r\n:00000001FF\r\n"));
-  EXPECT_FALSE(est(":00000001FF\x80"));  // a raw image whose first sample is 0x3A
-  EXPECT_FALSE(est("00000001FF"));
-  EXPECT_FALSE(est(""));
 }
 
 TEST(FinDuSon, DebutDuDernierSilenceOuEfface) {
@@ -192,12 +119,12 @@ TEST(Extraire, RefusSansRienEcrire) {
       {{"EPROM.BIN"}, 2, "CONTENU et SORTIE.wav sont attendus"},
       {{"EPROM.BIN", "./EPROM.BIN"}, 2, "SORTIE.wav ne peut pas être le contenu lu"},
       {{"EPROM.BIN", "x.wav", "--apercu", "x.wav"}, 2, "--apercu ne peut pas désigner"},
-      {{"vide.bin", "x.wav"}, 1, "vide.bin : le fichier est vide"},
-      {{"absent.bin", "x.wav"}, 1, "absent.bin : Aucun fichier ou dossier de ce type"},
-      {{"fifo", "x.wav"}, 1, "fifo : ce n'est pas un fichier ordinaire"},
+      {{"vide.bin", "x.wav"}, 2, "vide.bin : le fichier est vide"},
+      {{"absent.bin", "x.wav"}, 2, "absent.bin : Aucun fichier ou dossier de ce type"},
+      {{"fifo", "x.wav"}, 2, "fifo : ce n'est pas un fichier ordinaire"},
       {{"EPROM.BIN", "x.wav", "--apercu", "absent/x.png"}, 1, "absent/x.png : écriture impossible"},
       {{"abime.hex", "x.wav"},
-       1,
+       2,
        "abime.hex : pas un fichier Intel HEX valable, ligne 1 : somme de contrôle fausse"},
   };
   for (const Cas& c : cas) {
@@ -229,7 +156,7 @@ TEST(Verifier, IdentiquesOuNon) {
       << r.Sortie;
   EXPECT_TRUE(Contient(r.Sortie, "CRC-32          ")) << r.Sortie;
   EXPECT_TRUE(Contient(r.Sortie, "E8C7D3CB")) << r.Sortie;
-  EXPECT_FALSE(Contient(r.Sortie, "effacée")) << r.Sortie;
+  EXPECT_TRUE(Contient(r.Sortie, "Les différences ne suivent aucun motif connu")) << r.Sortie;
 
   essai::Ecrire(d / "court.bin", Octets(bin.begin(), bin.begin() + 32768));
   r = Executer({kCli, "verifier", "court.bin"}, d.Chemin());
@@ -246,36 +173,113 @@ TEST(Verifier, IdentiquesOuNon) {
   EXPECT_TRUE(Contient(r.Sortie, "ses 65536 octets de plus sont vierges (0xFF)")) << r.Sortie;
 }
 
-TEST(Verifier, NommeLaPuceViergeEtLaPuceNonEffacee) {
+// Read-backs as real faults leave them, and what each must be called.
+TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
   DossierTemp d;
   Convertir(d);
   const Octets bin = essai::Lire(d / "EPROM.BIN");
+  const auto chaque = [&](auto f) {
+    Octets o = bin;
+    for (std::size_t k = 0; k < o.size(); ++k) o[k] = static_cast<std::uint8_t>(f(o[k], k));
+    return o;
+  };
+  const auto suivi = [&](Octets debut, const Octets& fin) {
+    debut.insert(debut.end(), fin.begin(), fin.end());
+    return debut;
+  };
+  std::size_t graine = 12345;
+  const auto hasard = [&](std::uint8_t, std::size_t) {
+    return (graine = graine * 1103515245 + 12345) >> 16;
+  };
   // Burnt over an earlier content: the old bits AND the new ones.
-  Octets ancien = bin;
+  const Octets ancien = chaque([](std::uint8_t o, std::size_t k) { return o & (0xF0 | k); });
   std::size_t differents = 0;
-  for (std::size_t k = 0; k < ancien.size(); ++k) {
-    ancien[k] &= static_cast<std::uint8_t>(0xF0 | k);
-    differents += ancien[k] != bin[k];
+  for (std::size_t k = 0; k < bin.size(); ++k) differents += ancien[k] != bin[k];
+  Octets faible = bin, fort = bin;
+  faible[0x1234] = bin[0x1234] & 0xFE;  // the demo's byte there is odd
+  fort[0x1234] = bin[0x1234] | 0x40;    // and has bit 6 clear
+  ASSERT_NE(faible, bin);
+  ASSERT_NE(fort, bin);
+  const struct {
+    const char* nom;
+    Octets lu;
+    std::string diagnostic;
+  } cas[] = {
+      {"un bit effacé", faible, "Différences : 1 octet sur 65536\n"},
+      {"un bit effacé", faible, "des cellules faibles, ou une puce mal effacée."},
+      {"un bit posé", fort, "Les différences ne suivent aucun motif connu"},
+      {"au hasard", chaque(hasard), "Les différences ne suivent aucun motif connu"},
+      {"vierge", Octets(65536, 0xFF), "La puce est vierge : tous ses octets valent 0xFF"},
+      {"non effacée", ancien, "Différences : " + std::to_string(differents) + " octets"},
+      {"non effacée", ancien, "  ... et " + std::to_string(differents - 10) + " autres"},
+      {"non effacée", ancien, "la puce n'a pas été effacée avant la programmation."},
+      {"D7 à 0", chaque([](std::uint8_t o, std::size_t) { return o & 0x7F; }),
+       "La ligne de données D7 est bloquée à 0 : ce bit a la même valeur dans tous les octets lus"},
+      {"D7 à 1", chaque([](std::uint8_t o, std::size_t) { return o | 0x80; }),
+       "La ligne de données D7 est bloquée à 1"},
+      {"D3 à 0 et D0 à 1", chaque([](std::uint8_t o, std::size_t) { return (o & 0xF7) | 1; }),
+       "Des lignes de données sont bloquées (D3 à 0, D0 à 1)"},
+      {"tout à 0x00", Octets(65536, 0x00),
+       "Tous les octets lus valent 0x00 : aucune puce n'a été lue, ou elle est mal insérée"},
+      {"deux copies", suivi(bin, bin),
+       "La puce lue fait 131072 octets, 2 copies identiques de ses 65536 premiers : elle a été "
+       "lue comme une 27c010 alors qu'elle est une 27c512, dont A16 ne la commande pas ; "
+       "choisissez sur le programmateur le type exact de la puce (27c512).\n\n"},
+      {"quatre copies", suivi(suivi(bin, bin), suivi(bin, bin)),
+       "lue comme une 27c020 alors qu'elle est une 27c512, dont A16 et A17 ne la commandent pas"},
+      {"arrêtée", suivi(Octets(bin.begin(), bin.begin() + 0x5000), Octets(0xB000, 0xFF)),
+       "La programmation s'est arrêtée à 0x5000 : jusque-là la puce est identique à l'image, et "
+       "à partir de là tous ses octets sont vierges (0xFF).\n"},
+      {"plus courte", Octets(bin.begin(), bin.begin() + 32768),
+       "Différences : aucune sur les 32768 premiers octets\nLa puce est plus courte que l'image : "
+       "32768 octets contre 65536"},
+      {"plus longue, vierge", suivi(bin, Octets(65536, 0xFF)),
+       "ses 65536 octets de plus sont vierges (0xFF).\n\n"},
+      {"plus longue, pas vierge", suivi(bin, Octets(65536, 0x80)),
+       "ses 65536 octets de plus ne sont pas vierges.\n\n"},
+  };
+  for (const auto& c : cas) {
+    essai::Ecrire(d / "lu.bin", c.lu);
+    const auto r = Executer({kCli, "verifier", "lu.bin"}, d.Chemin());
+    EXPECT_EQ(r.Code, 1) << c.nom;
+    // Long sentences are folded to the terminal's width: compared unfolded.
+    const auto deplie = [](std::string t) {
+      std::replace(t.begin(), t.end(), '\n', ' ');
+      return t;
+    };
+    EXPECT_TRUE(Contient(deplie(r.Sortie), deplie(c.diagnostic))) << c.nom << "\n" << r.Sortie;
+    // Hardware faults are not taken for a chip left unerased.
+    if (std::string(c.nom) != "non effacée") {
+      EXPECT_FALSE(Contient(r.Sortie, "la puce n'a pas été effacée")) << c.nom << "\n" << r.Sortie;
+    }
   }
-  essai::Ecrire(d / "ancien.bin", ancien);
-  auto r = Executer({kCli, "verifier", "ancien.bin"}, d.Chemin());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(Contient(r.Sortie, "Différences : " + std::to_string(differents) + " octets"))
-      << r.Sortie;
-  EXPECT_TRUE(Contient(r.Sortie, "  ... et " + std::to_string(differents - 10) + " autres"))
-      << r.Sortie;
-  EXPECT_TRUE(Contient(r.Sortie, "la puce n'a pas été effacée avant la programmation."))
-      << r.Sortie;
+}
 
-  essai::Ecrire(d / "vierge.bin", Octets(65536, 0xFF));
-  r = Executer({kCli, "verifier", "vierge.bin"}, d.Chemin());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(Contient(r.Sortie, "La puce est vierge : tous ses octets valent 0xFF")) << r.Sortie;
-
-  r = Executer({kCli, "verifier", "absent.bin"}, d.Chemin());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(Contient(r.Erreurs, "absent.bin : Aucun fichier ou dossier de ce type")) << r.Erreurs;
-  EXPECT_EQ(Executer({kCli, "verifier"}, d.Chemin()).Code, 2);
+// Like cmp: 0 identical, 1 different, 2 a file that cannot be read or decoded, or usage.
+TEST(Verifier, CodesDeSortieCommeCmp) {
+  DossierTemp d;
+  Convertir(d);
+  essai::Ecrire(d / "abime.s19", Octets{'S', '1', '0', '3', '0', '0', '0', '0', 'F', 'D', '\n'});
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string erreur;
+  } cas[] = {
+      {{"EPROM.HEX"}, 0, ""},
+      {{"absent.bin"}, 2, "absent.bin : Aucun fichier ou dossier de ce type"},
+      {{"EPROM.BIN", "absent.bin"}, 2, "absent.bin : Aucun fichier ou dossier de ce type"},
+      {{"abime.s19"},
+       2,
+       "abime.s19 : pas un fichier Motorola S-record valable, ligne 1 : somme de contrôle fausse"},
+      {{}, 2, "CONTENU est attendu"},
+  };
+  for (const auto& c : cas) {
+    std::vector<std::string> args = {kCli, "verifier"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(args, d.Chemin());
+    EXPECT_EQ(r.Code, c.code) << c.erreur << "\n" << r.Erreurs;
+    EXPECT_TRUE(Contient(r.Erreurs, c.erreur)) << r.Erreurs;
+  }
 }
 
 TEST(Assembler, ChaqueMessageFaconneDansSaBanque) {
@@ -309,8 +313,13 @@ TEST(Assembler, ChaqueMessageFaconneDansSaBanque) {
   EXPECT_TRUE(Contient(r.Sortie, "Les données seront tronquées à 32 ko.")) << r.Sortie;
   EXPECT_TRUE(Contient(r.Sortie, "Silence final pour obtenir 32 ko.")) << r.Sortie;
   EXPECT_TRUE(Contient(r.Sortie, "0       0x0000-0x7FFF  A15=0   jour.wav")) << r.Sortie;
-  EXPECT_TRUE(Contient(r.Sortie, "1       0x8000-0xFFFF  A15=1   " + kDemo + "  2,972 s  100,0 %"))
+  EXPECT_TRUE(Contient(r.Sortie, "1       0x8000-0xFFFF  A15=1   " + kDemo +
+                                     "  2,972 s (tronqué, 4,746 s)  100,0 %"))
       << r.Sortie;
+  EXPECT_EQ(essai::Lignes(r.Erreurs),
+            std::vector<std::string>{"wav2eprom-cli assembler : attention : " + kDemo +
+                                     " dure 4,746 s (52321 octets) ; tronqué à 2,972 s (32768 "
+                                     "octets) pour tenir dans sa banque"});
   EXPECT_TRUE(Contient(r.Sortie, "\n== Image EPROM ==\nTaille : 65536 octets\n")) << r.Sortie;
 }
 
@@ -353,7 +362,7 @@ TEST(Assembler, RefusSansRienRemplacer) {
        "wav2eprom-cli assembler : lent.wav : à 8000 Hz, quand a.wav est à 11025 Hz (a.wav 11025 "
        "Hz, lent.wav 8000 Hz)"},
       {{"--memoire", "27c512", ".", "a.wav", "seize.wav"},
-       1,
+       2,
        "wav2eprom-cli assembler : seize.wav : en 16 bits (8 attendus) ; préparez-le d'abord : "
        "wav2eprom-cli preparer seize.wav SORTIE.wav\nwav2eprom-cli assembler : . : rien n'a été "
        "écrit : 1 message refusé sur 2\n"},
@@ -383,6 +392,48 @@ TEST(Assembler, RefusSansRienRemplacer) {
     EXPECT_TRUE(Contient(r.Erreurs, c.message)) << r.Erreurs;
     EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), (Octets{1, 2, 3})) << c.message;
     EXPECT_FALSE(std::filesystem::exists(d / "EPROM.WAV")) << c.message;
+  }
+}
+
+// Nothing cut or overrun without a word: a warning on stderr, the exit code unchanged.
+TEST(Avertissements, ImageOuMessagesTropGrands) {
+  DossierTemp d;
+  essai::Ecrire(d / "demo.wav", essai::Lire(kDemo));
+  essai::Ecrire(d / "court.wav", Message(11025, 4000, 440));
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lignes;  // stderr, whole
+    std::string sortie;               // a part of stdout
+  } cas[] = {
+      {{"--memoire", "27c64", "--sans-troncature", "demo.wav"},
+       {"wav2eprom-cli : attention : l'image fait 52321 octets, plus que les 8192 d'une 27c64 ; "
+        "elle ne tient pas sur la puce"},
+       "Taille : 52321 octets\n"},
+      {{"--memoire", "27c64", "demo.wav"}, {}, "Taille : 8192 octets\n"},
+      {{"assembler", "--memoire", "27c512", "--banques", "8", "p", "demo.wav", "court.wav",
+        "demo.wav"},
+       {"wav2eprom-cli assembler : attention : demo.wav dure 4,746 s (52321 octets) ; tronqué à "
+        "0,743 s (8192 octets) pour tenir dans sa banque",
+        "wav2eprom-cli assembler : attention : demo.wav dure 4,746 s (52321 octets) ; tronqué à "
+        "0,743 s (8192 octets) pour tenir dans sa banque"},
+       "0       0x0000-0x1FFF  A15=0 A14=0 A13=0  demo.wav   0,743 s (tronqué, 4,746 s)  100,0 %\n"
+       "1       0x2000-0x3FFF  A15=0 A14=0 A13=1  court.wav  0,363 s                     48,8 %\n"},
+      {{"preparer", "demo.wav", "p.wav", "--memoire", "27c256", "--frequence", "8000"},
+       {"wav2eprom-cli preparer : attention : p.wav dure 4,746 s (37965 octets), plus que les "
+        "4,096 s (32768 octets) d'une 27c256 ; la conversion le tronquera"},
+       "remplie à 115,9 %\n"},
+      {{"preparer", "demo.wav", "p.wav", "--memoire", "27c256", "--ajuster"},
+       {},
+       "remplie à 100,0 %\n"},
+  };
+  std::filesystem::create_directory(d / "p");
+  for (const auto& c : cas) {
+    std::vector<std::string> args = {kCli};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(args, d.Chemin());
+    EXPECT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(essai::Lignes(r.Erreurs), c.lignes) << r.Erreurs;
+    EXPECT_TRUE(Contient(r.Sortie, c.sortie)) << r.Sortie;
   }
 }
 

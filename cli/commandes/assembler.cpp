@@ -52,8 +52,11 @@ constexpr const char* kUsage =
     "\n"
     "EPROM.BIN, EPROM.WAV (toutes les banques à la suite, pour l'écoute) et EPROM.HEX sont\n"
     "écrits dans DOSSIER, ensemble ou pas du tout. Tous les messages doivent avoir la même\n"
-    "fréquence : la puce n'a qu'une horloge (preparer --frequence les y met).\n"
-    "Code de sortie : 0 si tout a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+    "fréquence : la puce n'a qu'une horloge (preparer --frequence les y met). Un message plus\n"
+    "long que sa banque y est tronqué, avec un avertissement.\n"
+    "Code de sortie : 0 si tout a été écrit ; 1 si rien ne l'a été (écriture impossible,\n"
+    "fréquences différentes) ; 2 si un message ne peut pas être lu ou est refusé, ou pour une\n"
+    "erreur d'utilisation.\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
@@ -112,9 +115,14 @@ namespace {
 
 struct Message {
   std::string Nom;
-  std::uint32_t Echantillons = 0;
+  std::uint32_t Echantillons = 0;  // in its bank
+  std::uint32_t Tronques = 0;      // left out to fit it
   std::uint32_t Frequence = 0;
 };
+
+std::string Duree(std::uint64_t echantillons, std::uint32_t frequence) {
+  return Virgule(static_cast<double>(echantillons) / frequence, 3) + " s";
+}
 
 // One message analysed and shaped as a conversion into a memory of one bank, with its
 // report on stdout and its boxes on stderr; its bytes go to `banque`.
@@ -144,7 +152,16 @@ std::optional<Message> Faconner(const OptionsAssembler& o, const std::string& ch
     Dire(stdout, "Silence final pour obtenir " +
                      eprom::Ko(static_cast<std::uint32_t>(banque.size())) + " ko.\n");
   Dire(stdout, "\n");
-  return Message{chemin, run.NbEchantillons, run.FrequenceEch};
+  const Message m{chemin, run.NbEchantillons, run.NbTronques, run.FrequenceEch};
+  if (m.Tronques > 0) {
+    std::fflush(stdout);
+    const std::uint64_t tout = std::uint64_t{m.Echantillons} + m.Tronques;
+    kCommande.Signaler("attention : " + eprom::Echapper(chemin) + " dure " +
+                       Duree(tout, m.Frequence) + " (" + std::to_string(tout) +
+                       " octets) ; tronqué à " + Duree(m.Echantillons, m.Frequence) + " (" +
+                       std::to_string(m.Echantillons) + " octets) pour tenir dans sa banque");
+  }
+  return m;
 }
 
 // The select lines of bank `b` among `n`, highest first: "A15=1 A14=0".
@@ -174,7 +191,11 @@ std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t 
     if (b < messages.size()) {
       const Message& m = messages[b];
       l.push_back(eprom::Echapper(m.Nom));
-      l.push_back(Virgule(static_cast<double>(m.Echantillons) / m.Frequence, 3) + " s");
+      l.push_back(Duree(m.Echantillons, m.Frequence) +
+                  (m.Tronques > 0
+                       ? " (tronqué, " +
+                             Duree(std::uint64_t{m.Echantillons} + m.Tronques, m.Frequence) + ")"
+                       : std::string()));
       l.push_back(Virgule(100.0 * m.Echantillons / banque, 1) + " %");
     } else {
       l.insert(l.end(), {"(silence)", "", ""});
@@ -232,7 +253,7 @@ int Executer(const OptionsAssembler& o) {
     kCommande.Signaler(eprom::Echapper(o.Dossier),
                        "rien n'a été écrit : " + Compte(refus, "message") + " refusé" +
                            Pluriel(refus) + " sur " + std::to_string(o.Messages.size()));
-    return 1;
+    return 2;
   }
   const auto autre = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
     return m.Frequence != messages[0].Frequence;

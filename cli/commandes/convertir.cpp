@@ -7,6 +7,7 @@
 #include "ecriture.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
+#include "memoires.h"
 #include "refus.h"
 #include "resume.h"
 #include "selection.h"
@@ -57,7 +58,7 @@ bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::Gril
 }
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume);
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille);
 
 }  // namespace
 
@@ -83,25 +84,34 @@ int Convertir(const OptionsConversion& o) {
 
   // The HEX, the overview and the summary come from the run's own image, in memory.
   std::string resume;
+  std::uint32_t taille = 0;
   eprom::AjoutsAuLot ajouts;
   ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
-    return AjouterFichiers(o, f.Grille, image, lot) && (resume = ResumeImage(image), true);
+    taille = image.TailleBin();
+    return AjouterFichiers(o, f.Grille, image, lot) &&
+           (resume = ResumeImage(image, o.TailleMem), true);
   };
 
   eprom::ChoisirSource(f, CheminSource(o.Source));
   const std::uint32_t erreurs = eprom::ConvertirWav(f, &ajouts);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
-  return Conclure(o, f, erreurs, ajouts, resume);
+  return Conclure(o, f, erreurs, ajouts, resume, taille);
 }
 
 namespace {
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume) {
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille) {
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
     Dire(stdout, resume);
+    std::fflush(stdout);
+    if (taille > o.TailleMem)  // --sans-troncature: what was written does not fit the chip
+      Signaler("attention : l'image fait " + std::to_string(taille) + " octets, plus que les " +
+               std::to_string(o.TailleMem) + " d'une " +
+               std::string(eprom::NomCourt(*eprom::TypeDeTaille(o.TailleMem))) +
+               " ; elle ne tient pas sur la puce");
     if (!o.Hex && HexAnterieur(kFichierHex)) Signaler(kHexAnterieur);
     return 0;
   }

@@ -25,8 +25,8 @@ constexpr std::uint32_t kFrequenceMax = 200000;
 constexpr const char* kUsage =
     "Usage : wav2eprom-cli extraire CONTENU SORTIE.wav [--frequence HZ] [--debut ADR]\n"
     "                      [--longueur N] [--apercu FICHIER.png]\n"
-    "Fait d'un contenu lu sur une puce (binaire brut, ou Intel HEX) un WAV 8 bits mono non\n"
-    "signé, pour l'écouter ou le garder.\n"
+    "Fait d'un contenu lu sur une puce (binaire brut, Intel HEX ou Motorola S-record, reconnu\n"
+    "à son contenu) un WAV 8 bits mono non signé, pour l'écouter ou le garder.\n"
     "\n"
     "  --frequence HZ        fréquence d'horloge de la puce, de 1000 à 200000 Hz ; 8000 par "
     "défaut\n"
@@ -38,7 +38,9 @@ constexpr const char* kUsage =
     "Sont imprimés la taille du contenu, ses sommes de contrôle (comme après une conversion)\n"
     "et la fin du son : le début des derniers octets de silence (0x80) ou vierges (0xFF).\n"
     "Les fichiers sont écrits ensemble ou pas du tout.\n"
-    "Code de sortie : 0 si tout a été écrit, 1 sinon, 2 pour une erreur d'utilisation.\n";
+    "Code de sortie : 0 si tout a été écrit ; 1 si rien ne l'a été (écriture impossible,\n"
+    "--debut ou --longueur hors du contenu) ; 2 si le contenu ne peut pas être lu ou décodé,\n"
+    "ou pour une erreur d'utilisation.\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
@@ -101,7 +103,7 @@ int Executer(const OptionsExtraire& o) {
   const auto contenu = LireContenuPuce(o.Contenu, erreur);
   if (!contenu) {
     kCommande.Signaler(erreur);
-    return 1;
+    return 2;
   }
   const std::vector<std::uint8_t>& tout = contenu->Octets;
   if (o.Debut >= tout.size()) {
@@ -120,9 +122,8 @@ int Executer(const OptionsExtraire& o) {
   const int chiffres = ChiffresAdresse(tout.size());
   const std::size_t fin = FinDuSon(extrait);
 
-  std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" +
-                        (contenu->Hex ? "Intel HEX" : "binaire") + "), " +
-                        std::to_string(tout.size()) + " octets\n";
+  std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" + Description(*contenu) +
+                        "), " + std::to_string(tout.size()) + " octets\n";
   if (extrait.size() != tout.size())
     rapport += "Extrait : " + Adresse(o.Debut, chiffres) + " à " +
                Adresse(o.Debut + extrait.size() - 1, chiffres) + ", " +

@@ -395,6 +395,14 @@ int Preparation::Executer() {
                    std::string(eprom::NomCourt(m)) + " (" + eprom::Ko(m.Taille) +
                    " ko) remplie à " + Virgule(100.0 * static_cast<double>(ecrits_) / m.Taille, 1) +
                    " %\n");
+  if (ecrits_ > m.Taille) {
+    std::fflush(stdout);
+    Signaler("attention : " + eprom::Echapper(o_.Destination) + " dure " +
+             Virgule(static_cast<double>(ecrits_) / cible, 3) + " s (" + std::to_string(ecrits_) +
+             " octets), plus que les " + Virgule(static_cast<double>(m.Taille) / cible, 3) +
+             " s (" + std::to_string(m.Taille) + " octets) d'une " +
+             std::string(eprom::NomCourt(m)) + " ; la conversion le tronquera");
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostic.h"
 #include "fichiers_eprom.h"
 #include "nombres.h"
 #include "puce.h"
@@ -17,20 +18,21 @@ namespace {
 
 constexpr const char* kProgramme = "wav2eprom-cli verifier";
 constexpr std::size_t kAdressesMontrees = 10;
-constexpr std::size_t kSignesNonEffacee = 16;
 
 constexpr const char* kUsage =
     "Usage : wav2eprom-cli verifier CONTENU [IMAGE]\n"
     "Compare le contenu lu sur une puce à l'image qui y a été programmée (EPROM.BIN du\n"
-    "répertoire courant par défaut) ; l'un et l'autre peuvent être en binaire ou en Intel HEX.\n"
+    "répertoire courant par défaut) ; l'un et l'autre peuvent être en binaire, en Intel HEX\n"
+    "ou en Motorola S-record.\n"
     "\n"
     "  -h, --help   cette aide ; --version : le numéro de version\n"
     "\n"
     "Quand ils diffèrent : le nombre d'octets différents, les dix premières adresses avec les\n"
-    "deux valeurs, la différence de taille, les sommes de contrôle côte à côte, et ce que les\n"
-    "différences laissent penser (une puce vierge, une puce non effacée avant programmation).\n"
-    "Code de sortie : 0 si identiques, 1 s'ils diffèrent ou ne peuvent pas être lus,\n"
-    "2 pour une erreur d'utilisation.\n";
+    "deux valeurs, la différence de taille, les sommes de contrôle côte à côte, et la panne\n"
+    "que les différences désignent : puce vierge, rien de lu (tout à 0x00), puce lue comme\n"
+    "une plus grande, programmation arrêtée, ligne de données bloquée, puce non effacée.\n"
+    "Code de sortie, comme cmp : 0 si identiques, 1 s'ils diffèrent, 2 si un fichier ne peut\n"
+    "pas être lu ou décodé, ou pour une erreur d'utilisation.\n";
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
@@ -71,44 +73,6 @@ std::string SommesCoteACote(std::span<const std::uint8_t> puce,
          ligne("CRC-32", eprom::Hex(p.Crc32, 8), eprom::Hex(i.Crc32, 8));
 }
 
-// What the differences over the common length say of the chip.
-std::string Diagnostic(std::span<const std::uint8_t> puce, std::span<const std::uint8_t> image,
-                       std::size_t differents) {
-  if (std::all_of(puce.begin(), puce.end(), [](std::uint8_t o) { return o == 0xFF; }))
-    return "La puce est vierge : tous ses octets valent 0xFF ; elle n'a pas été programmée.\n";
-  if (differents == 0) return {};
-  // Programming only clears bits. A chip that held something and was not erased first
-  // reads back as the old content AND the image: never a 1 where the image has a 0.
-  bool seulementVersZero = true;
-  for (std::size_t k = 0; k < std::min(puce.size(), image.size()) && seulementVersZero; ++k)
-    seulementVersZero = (puce[k] & ~image[k] & 0xFF) == 0;
-  if (!seulementVersZero) return {};
-  const std::string constat =
-      "Toutes les différences sont des bits à 1 dans l'image et à 0 dans la puce, des bits\n"
-      "que la programmation ne peut que faire passer de 1 à 0 :\n";
-  // A handful of bytes may be weak cells; many tell of an earlier content.
-  if (differents < kSignesNonEffacee)
-    return constat + "des cellules faibles, ou une puce mal effacée.\n";
-  return constat + "la puce n'a pas été effacée avant la programmation.\n";
-}
-
-std::string Taille(std::span<const std::uint8_t> puce, std::span<const std::uint8_t> image) {
-  if (puce.size() < image.size())
-    return "La puce est plus courte que l'image : " + std::to_string(puce.size()) +
-           " octets contre " + std::to_string(image.size()) + " ;\nles " +
-           std::to_string(image.size() - puce.size()) + " derniers octets de l'image manquent.\n";
-  if (puce.size() > image.size()) {
-    const auto reste = puce.subspan(image.size());
-    const bool vierge =
-        std::all_of(reste.begin(), reste.end(), [](std::uint8_t o) { return o == 0xFF; });
-    return "La puce est plus longue que l'image : " + std::to_string(puce.size()) +
-           " octets contre " + std::to_string(image.size()) + " ;\nses " +
-           std::to_string(reste.size()) + " octets de plus " +
-           (vierge ? "sont vierges (0xFF).\n" : "ne sont pas vierges.\n");
-  }
-  return {};
-}
-
 int Comparer(const OptionsVerifier& o) {
   const std::string& cheminPuce = o.Puce;
   const std::string& cheminImage = o.Image;
@@ -117,15 +81,16 @@ int Comparer(const OptionsVerifier& o) {
   const auto image = puce ? LireContenuPuce(cheminImage, erreur) : std::nullopt;
   if (!image) {
     kCommande.Signaler(erreur);
-    return 1;
+    return 2;
   }
   const std::span<const std::uint8_t> p = puce->Octets, i = image->Octets;
   const std::size_t commun = std::min(p.size(), i.size());
   const int chiffres = ChiffresAdresse(std::max(p.size(), i.size()));
 
-  std::string rapport = "Puce : " + eprom::Echapper(cheminPuce) + ", " + std::to_string(p.size()) +
-                        " octets\nImage : " + eprom::Echapper(cheminImage) + ", " +
-                        std::to_string(i.size()) + " octets\n";
+  std::string rapport = "Puce : " + eprom::Echapper(cheminPuce) + " (" + Description(*puce) +
+                        "), " + std::to_string(p.size()) +
+                        " octets\nImage : " + eprom::Echapper(cheminImage) + " (" +
+                        Description(*image) + "), " + std::to_string(i.size()) + " octets\n";
   std::size_t differents = 0;
   std::string adresses;
   for (std::size_t k = 0; k < commun; ++k) {
@@ -149,7 +114,7 @@ int Comparer(const OptionsVerifier& o) {
     if (differents > kAdressesMontrees)
       rapport += "  ... et " + std::to_string(differents - kAdressesMontrees) + " autres\n";
   }
-  rapport += Taille(p, i) + Diagnostic(p, i, differents) + '\n' + SommesCoteACote(p, i);
+  rapport += Diagnostiquer(p, i) + '\n' + SommesCoteACote(p, i);
   Dire(stdout, rapport);
   return 1;
 }

@@ -1,10 +1,7 @@
 // Intel HEX, the text format every EPROM programmer reads.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "image.h"
 
@@ -19,14 +16,3 @@ inline constexpr const char* kHexAnterieur =
 // 16-byte data records, an extended linear address record at each 64 KiB boundary,
 // then the end-of-file record; lines end in CR LF.
 std::string IntelHex(const eprom::ImageEprom& image);
-
-// True when `contenu` reads as Intel HEX text: a colon first (after blanks), then only
-// hexadecimal digits, colons, blanks and line ends. A chip's raw bytes practically never do.
-bool EstIntelHex(std::span<const std::uint8_t> contenu);
-
-// Decodes Intel HEX: data (00), end of file (01), extended segment (02) and linear (04)
-// address records; start addresses (03, 05) are ignored. Bytes that no record gives are
-// 0xFF, as on an erased chip. Addresses stop at `tailleMax`. On a malformed record, a
-// missing end record or an address too high, false with `erreur` naming the line.
-bool LireIntelHex(std::span<const std::uint8_t> texte, std::size_t tailleMax,
-                  std::vector<std::uint8_t>& octets, std::string& erreur);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "intel_hex.h"
 #include "lecture.h"
 #include "raisons.h"
 #include "texte.h"
@@ -14,6 +13,18 @@ namespace {
 
 // Intel HEX takes a little under 3 characters a byte.
 constexpr std::size_t kFichierMax = 3 * kTaillePuceMax;
+
+const char* NomDuFormat(FormatPuce f) {
+  switch (f) {
+    case FormatPuce::IntelHex:
+      return "Intel HEX";
+    case FormatPuce::Motorola:
+      return "Motorola S-record";
+    case FormatPuce::Binaire:
+      break;
+  }
+  return "binaire";
+}
 
 }  // namespace
 
@@ -37,15 +48,20 @@ std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::strin
     return std::nullopt;
   }
   c.Octets.resize(static_cast<std::size_t>(lu));  // a file that shrank meanwhile: what was read
-  if (EstIntelHex(c.Octets)) {
-    std::vector<std::uint8_t> octets;
+  c.Format = FormatDe(c.Octets);
+  if (c.Format != FormatPuce::Binaire) {
+    Decodage d;
     std::string pourquoi;
-    if (!LireIntelHex(c.Octets, kTaillePuceMax, octets, pourquoi)) {
-      erreur = nom + " : pas un fichier Intel HEX valable, " + pourquoi;
+    if (!DecoderEnregistrements(c.Format, c.Octets, kTaillePuceMax, d, pourquoi)) {
+      erreur = nom + " : pas un fichier " + NomDuFormat(c.Format) + " valable, " + pourquoi;
       return std::nullopt;
     }
-    c.Octets = std::move(octets);
-    c.Hex = true;
+    if (d.Octets.empty()) {
+      erreur = nom + " : " + NomDuFormat(c.Format) + " sans aucune donnée";
+      return std::nullopt;
+    }
+    c.Octets = std::move(d.Octets);
+    c.Premiere = d.Premiere;
   } else if (c.Octets.size() > kTaillePuceMax) {
     erreur = nom + " : trop grand pour le contenu d'une puce";
     return std::nullopt;
@@ -71,4 +87,14 @@ int ChiffresAdresse(std::uint64_t taille) {
 
 std::string Adresse(std::uint64_t a, int chiffres) {
   return "0x" + eprom::Hex(static_cast<std::uint32_t>(a), chiffres);
+}
+
+std::string Description(const ContenuPuce& c) {
+  std::string d = NomDuFormat(c.Format);
+  if (c.Premiere > 0) {
+    const int chiffres = ChiffresAdresse(c.Octets.size());
+    d += ", données de " + Adresse(c.Premiere, chiffres) + " à " +
+         Adresse(c.Octets.size() - 1, chiffres);
+  }
+  return d;
 }

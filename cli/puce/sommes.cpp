@@ -2,31 +2,33 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 constexpr std::uint8_t kSilence = 0x80;
 }
 
-Sommes CalculerSommes(const eprom::ImageEprom& image) {
-  const auto& e = image.Echantillons;
-  std::uint64_t somme = std::accumulate(e.begin(), e.end(), std::uint64_t{0});
-  somme += std::uint64_t{kSilence} * image.Silence;
-  uLong crc = crc32_z(0, e.data(), e.size());
-  static const auto kBloc = [] {
-    std::array<Bytef, 65536> b;
-    b.fill(kSilence);
-    return b;
-  }();
-  for (std::uint32_t reste = image.Silence; reste > 0;) {
-    const std::uint32_t part = std::min<std::uint32_t>(reste, kBloc.size());
-    crc = crc32_z(crc, kBloc.data(), part);
+void Prolonger(Sommes& s, std::uint64_t n, std::uint8_t valeur) {
+  const std::vector<Bytef> bloc(static_cast<std::size_t>(std::min<std::uint64_t>(n, 65536)),
+                                valeur);
+  uLong crc = s.Crc32;
+  for (std::uint64_t reste = n; reste > 0;) {
+    const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(reste, bloc.size()));
+    crc = crc32_z(crc, bloc.data(), part);
     reste -= part;
   }
-  Sommes s;
-  s.Somme32 = static_cast<std::uint32_t>(somme);
-  s.Somme16 = static_cast<std::uint16_t>(somme);
+  s.Somme32 = static_cast<std::uint32_t>(s.Somme32 + n * valeur);
+  s.Somme16 = static_cast<std::uint16_t>(s.Somme32);
   s.Crc32 = static_cast<std::uint32_t>(crc);
+}
+
+Sommes CalculerSommes(const eprom::ImageEprom& image) {
+  const auto& e = image.Echantillons;
+  Sommes s;
+  s.Somme32 = static_cast<std::uint32_t>(std::accumulate(e.begin(), e.end(), std::uint64_t{0}));
+  s.Crc32 = static_cast<std::uint32_t>(crc32_z(0, e.data(), e.size()));
+  Prolonger(s, image.Silence, kSilence);
   return s;
 }

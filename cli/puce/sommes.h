@@ -12,3 +12,6 @@ struct Sommes {
 };
 
 Sommes CalculerSommes(const eprom::ImageEprom& image);
+
+// The sums of what `s` summed followed by `n` bytes of `valeur`.
+void Prolonger(Sommes& s, std::uint64_t n, std::uint8_t valeur);

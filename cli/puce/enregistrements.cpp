@@ -1,0 +1,309 @@
+#include "enregistrements.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "texte.h"
+
+namespace {
+
+constexpr std::size_t kDebutExamine = 4096;
+
+int Chiffre(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Blanc(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool Texte(std::uint8_t c) {
+  return (c >= 0x20 && c < 0x7F) || Blanc(c);
+}
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// The text without its byte-order mark, and without a DOS end-of-file mark when nothing
+// but more of them, blanks and NULs follows it.
+std::span<const std::uint8_t> Utile(std::span<const std::uint8_t> t) {
+  if (t.size() >= 3 && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) t = t.subspan(3);
+  const auto z = std::find(t.begin(), t.end(), kCtrlZ);
+  if (std::all_of(z, t.end(), [](std::uint8_t c) { return c == kCtrlZ || c == 0 || Blanc(c); }))
+    t = t.first(static_cast<std::size_t>(z - t.begin()));
+  return t;
+}
+
+struct Ligne {
+  std::span<const std::uint8_t> Texte;
+  std::size_t Numero = 0;
+};
+
+// The lines that carry something: blank and ';' lines are passed over.
+class Lignes {
+ public:
+  explicit Lignes(std::span<const std::uint8_t> texte) : texte_(Utile(texte)) {}
+
+  std::optional<Ligne> Suivante() {
+    while (pos_ < texte_.size()) {
+      // A line ends in LF, CR LF or CR alone.
+      const auto fin =
+          std::find_if(texte_.begin() + static_cast<std::ptrdiff_t>(pos_), texte_.end(),
+                       [](std::uint8_t c) { return c == '\n' || c == '\r'; });
+      auto ligne = texte_.subspan(pos_, static_cast<std::size_t>(fin - texte_.begin()) - pos_);
+      pos_ += ligne.size() + 1;
+      if (fin != texte_.end() && *fin == '\r' && pos_ < texte_.size() && texte_[pos_] == '\n')
+        ++pos_;
+      ++numero_;
+      while (!ligne.empty() && Blanc(ligne.back())) ligne = ligne.first(ligne.size() - 1);
+      while (!ligne.empty() && Blanc(ligne.front())) ligne = ligne.subspan(1);
+      if (!ligne.empty() && ligne[0] != ';') return Ligne{ligne, numero_};
+    }
+    return std::nullopt;
+  }
+  std::span<const std::uint8_t> Tout() const { return texte_; }
+
+ private:
+  std::span<const std::uint8_t> texte_;
+  std::size_t pos_ = 0;
+  std::size_t numero_ = 0;
+};
+
+}  // namespace
+
+FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
+  Lignes lignes(contenu);
+  const auto premiere = lignes.Suivante();
+  if (!premiere) return FormatPuce::Binaire;
+  const auto t = premiere->Texte;
+  FormatPuce format = FormatPuce::Binaire;
+  if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
+    format = FormatPuce::IntelHex;
+  else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
+           Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
+    format = FormatPuce::Motorola;
+  if (format == FormatPuce::Binaire) return format;
+  const std::size_t depuis = static_cast<std::size_t>(t.data() - lignes.Tout().data());
+  const auto debut =
+      lignes.Tout().subspan(depuis, std::min(kDebutExamine, lignes.Tout().size() - depuis));
+  const auto texte = std::count_if(debut.begin(), debut.end(), Texte);
+  return static_cast<std::size_t>(texte) * 10 >= debut.size() * 9 ? format : FormatPuce::Binaire;
+}
+
+namespace {
+
+using Erreur = std::optional<std::string>;
+
+std::string Octet(std::uint8_t o) {
+  return "0x" + eprom::Hex(o, 2);
+}
+
+std::string AdresseHex(std::uint64_t a) {
+  return "0x" + eprom::Hex(static_cast<std::uint32_t>(a), a > 0xFFFF ? 5 : 4);
+}
+
+// The bytes the records give, each at most once.
+class Memoire {
+ public:
+  explicit Memoire(std::size_t max) : max_(max) {}
+
+  Erreur Poser(std::uint64_t adresse, std::span<const std::uint8_t> donnees) {
+    if (donnees.empty()) return std::nullopt;
+    if (adresse + donnees.size() > max_)
+      return "adresse au-delà de " + std::to_string(max_) + " octets";
+    const auto a = static_cast<std::size_t>(adresse);
+    if (octets_.size() < a + donnees.size()) {
+      octets_.resize(a + donnees.size(), 0xFF);
+      donnees_.resize(a + donnees.size(), false);
+    }
+    for (std::size_t k = 0; k < donnees.size(); ++k) {
+      if (donnees_[a + k] && octets_[a + k] != donnees[k])
+        return "l'adresse " + AdresseHex(a + k) + " reçoit " + Octet(donnees[k]) +
+               ", un enregistrement précédent lui a donné " + Octet(octets_[a + k]);
+      octets_[a + k] = donnees[k];
+      donnees_[a + k] = true;
+    }
+    premiere_ = std::min(premiere_, a);
+    return std::nullopt;
+  }
+
+  void Rendre(Decodage& d) {
+    d.Octets = std::move(octets_);
+    d.Premiere = d.Octets.empty() ? 0 : premiere_;
+  }
+
+ private:
+  std::size_t max_;
+  std::vector<std::uint8_t> octets_;
+  std::vector<bool> donnees_;
+  std::size_t premiere_ = SIZE_MAX;
+};
+
+std::string Inattendu(std::uint8_t c, std::size_t colonne) {
+  const std::string quoi =
+      c >= 0x20 && c < 0x7F ? "« " + std::string(1, static_cast<char>(c)) + " »" : Octet(c);
+  return "caractère inattendu " + quoi + " en colonne " + std::to_string(colonne);
+}
+
+// The hexadecimal pairs after a record's first `entete` characters.
+Erreur Paires(std::span<const std::uint8_t> ligne, std::size_t entete,
+              std::vector<std::uint8_t>& r) {
+  r.clear();
+  for (std::size_t k = entete; k < ligne.size(); ++k)
+    if (Chiffre(ligne[k]) < 0) return Inattendu(ligne[k], k + 1);
+  if ((ligne.size() - entete) % 2 != 0) return "enregistrement mal formé";
+  for (std::size_t k = entete; k < ligne.size(); k += 2)
+    r.push_back(static_cast<std::uint8_t>(Chiffre(ligne[k]) * 16 + Chiffre(ligne[k + 1])));
+  return std::nullopt;
+}
+
+std::uint32_t Grand(std::span<const std::uint8_t> b) {
+  std::uint32_t v = 0;
+  for (std::uint8_t o : b) v = v << 8 | o;
+  return v;
+}
+
+enum class Suite { Continuer, Fin };
+
+class LecteurIntel {
+ public:
+  explicit LecteurIntel(std::size_t max) : memoire_(max) {}
+
+  Erreur Lire(std::span<const std::uint8_t> ligne, Suite& suite) {
+    if (ligne[0] != ':') return Inattendu(ligne[0], 1);
+    if (auto e = Paires(ligne, 1, r_)) return e;
+    if (r_.size() < 5) return "enregistrement mal formé";
+    if (r_[0] + 5u != r_.size()) return "longueur fausse";
+    std::uint8_t somme = 0;
+    for (std::uint8_t o : r_) somme = static_cast<std::uint8_t>(somme + o);
+    if (somme != 0) return "somme de contrôle fausse";
+    const std::uint32_t decalage = Grand({r_.data() + 1, 2});
+    const std::span<const std::uint8_t> donnees(r_.data() + 4, r_[0]);
+    switch (r_[3]) {
+      case 0x00:
+        return Donnees(decalage, donnees);
+      case 0x01:
+        suite = Suite::Fin;
+        return std::nullopt;
+      case 0x02:
+      case 0x04:
+        if (donnees.size() != 2) return "longueur fausse";
+        segment_ = r_[3] == 0x02;
+        base_ = Grand(donnees) << (segment_ ? 4 : 16);
+        return std::nullopt;
+      case 0x03:
+      case 0x05:
+        return donnees.size() == 4 ? std::nullopt : Erreur("longueur fausse");
+      default:
+        return "type d'enregistrement inconnu";
+    }
+  }
+
+  Memoire& Octets() { return memoire_; }
+
+ private:
+  // A segment's offsets wrap at 64 KiB; a linear address runs on.
+  Erreur Donnees(std::uint32_t decalage, std::span<const std::uint8_t> donnees) {
+    const std::size_t avant =
+        segment_ ? std::min<std::size_t>(donnees.size(), 0x10000 - decalage) : donnees.size();
+    if (auto e = memoire_.Poser(std::uint64_t{base_} + decalage, donnees.first(avant))) return e;
+    return memoire_.Poser(base_, donnees.subspan(avant));
+  }
+
+  Memoire memoire_;
+  std::vector<std::uint8_t> r_;
+  std::uint32_t base_ = 0;
+  bool segment_ = false;
+};
+
+class LecteurMotorola {
+ public:
+  explicit LecteurMotorola(std::size_t max) : memoire_(max) {}
+
+  Erreur Lire(std::span<const std::uint8_t> ligne, Suite& suite) {
+    if (ligne[0] != 'S' && ligne[0] != 's') return Inattendu(ligne[0], 1);
+    if (ligne.size() < 2) return "enregistrement mal formé";
+    const std::uint8_t type = ligne[1];
+    static constexpr int kOctetsAdresse[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+    if (type < '0' || type > '9' || kOctetsAdresse[type - '0'] == 0)
+      return "type d'enregistrement inconnu";
+    const auto n = static_cast<std::size_t>(kOctetsAdresse[type - '0']);
+    if (auto e = Paires(ligne, 2, r_)) return e;
+    if (r_.size() < n + 2) return "enregistrement mal formé";
+    if (r_[0] + 1u != r_.size()) return "longueur fausse";
+    std::uint8_t somme = 0;
+    for (std::uint8_t o : r_) somme = static_cast<std::uint8_t>(somme + o);
+    if (somme != 0xFF) return "somme de contrôle fausse";
+    const std::uint32_t adresse = Grand({r_.data() + 1, n});
+    switch (type) {
+      case '1':
+      case '2':
+      case '3':
+        ++donnees_;
+        return memoire_.Poser(adresse, {r_.data() + 1 + n, r_.size() - n - 2});
+      case '5':
+      case '6':
+        if (adresse != donnees_)
+          return "le compte annonce " + std::to_string(adresse) +
+                 " enregistrements de données, le fichier en a " + std::to_string(donnees_);
+        return std::nullopt;
+      case '7':
+      case '8':
+      case '9':
+        suite = Suite::Fin;
+        return std::nullopt;
+      default:  // S0, the header
+        return std::nullopt;
+    }
+  }
+
+  Memoire& Octets() { return memoire_; }
+
+ private:
+  Memoire memoire_;
+  std::vector<std::uint8_t> r_;
+  std::uint64_t donnees_ = 0;
+};
+
+template <class Lecteur>
+bool Decoder(Lecteur lecteur, std::span<const std::uint8_t> texte, bool finObligatoire,
+             Decodage& resultat, std::string& erreur) {
+  Lignes lignes(texte);
+  while (const auto ligne = lignes.Suivante()) {
+    Suite suite = Suite::Continuer;
+    if (const auto pourquoi = lecteur.Lire(ligne->Texte, suite)) {
+      erreur = "ligne " + std::to_string(ligne->Numero) + " : " + *pourquoi;
+      return false;
+    }
+    if (suite == Suite::Fin) {
+      lecteur.Octets().Rendre(resultat);
+      return true;
+    }
+  }
+  if (finObligatoire) {
+    erreur = "enregistrement de fin absent : le fichier est incomplet";
+    return false;
+  }
+  lecteur.Octets().Rendre(resultat);
+  return true;
+}
+
+}  // namespace
+
+bool DecoderEnregistrements(FormatPuce format, std::span<const std::uint8_t> texte,
+                            std::size_t tailleMax, Decodage& resultat, std::string& erreur) {
+  resultat = {};
+  switch (format) {
+    case FormatPuce::IntelHex:
+      return Decoder(LecteurIntel(tailleMax), texte, true, resultat, erreur);
+    case FormatPuce::Motorola:
+      // srec_cat and many programmers end a file without S7 to S9.
+      return Decoder(LecteurMotorola(tailleMax), texte, false, resultat, erreur);
+    case FormatPuce::Binaire:
+      break;
+  }
+  erreur = "pas un fichier d'enregistrements";
+  return false;
+}
