@@ -192,9 +192,12 @@ TEST(Enregistrements, ReconnusASonContenuEtNonAuNom) {
       {"\xEF\xBB\xBF; en-tête\n:00000001FF\n", FormatPuce::IntelHex},
       {"S00600004844521B\nS9030000FC\n", FormatPuce::Motorola},
       {brut, FormatPuce::Binaire},
-      {"00000001FF", FormatPuce::Binaire},
-      {"S", FormatPuce::Binaire},
+      {"00000001FF\n", FormatPuce::Texte},
+      {"S\nS\n", FormatPuce::Texte},
+      {"; rien que des commentaires\n\n", FormatPuce::Texte},
       {"", FormatPuce::Binaire},
+      {std::string(4096, 'A'), FormatPuce::Binaire},  // a chip that reads 0x41 everywhere
+      {std::string(4096, '\n'), FormatPuce::Binaire},
       {std::string(4096, '\xFF'), FormatPuce::Binaire},
   };
   for (const auto& c : cas) EXPECT_EQ(FormatDe(Octetsde(c.texte)), c.format) << c.texte;

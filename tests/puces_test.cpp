@@ -227,8 +227,8 @@ TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
        "choisissez sur le programmateur le type exact de la puce (27c512).\n\n"},
       {"quatre copies", suivi(suivi(bin, bin), suivi(bin, bin)),
        "lue comme une 27c020 alors qu'elle est une 27c512, dont A16 et A17 ne la commandent pas"},
-      {"arrêtée", suivi(Octets(bin.begin(), bin.begin() + 0x5000), Octets(0xB000, 0xFF)),
-       "La programmation s'est arrêtée à 0x5000 : jusque-là la puce est identique à l'image, et "
+      {"arrêtée", suivi(Octets(bin.begin(), bin.begin() + 0x8000), Octets(0x8000, 0xFF)),
+       "La programmation s'est arrêtée à 0x8000 : jusque-là la puce est identique à l'image, et "
        "à partir de là tous ses octets sont vierges (0xFF).\n"},
       {"plus courte", Octets(bin.begin(), bin.begin() + 32768),
        "Différences : aucune sur les 32768 premiers octets\nLa puce est plus courte que l'image : "
@@ -259,6 +259,8 @@ TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
 TEST(Verifier, CodesDeSortieCommeCmp) {
   DossierTemp d;
   Convertir(d);
+  const std::string notes = "Puce lue le 24/12 : 27C512, somme 0BDA\n";
+  essai::Ecrire(d / "notes.txt", Octets(notes.begin(), notes.end()));
   essai::Ecrire(d / "abime.s19", Octets{'S', '1', '0', '3', '0', '0', '0', '0', 'F', 'D', '\n'});
   const struct {
     std::vector<std::string> args;
@@ -271,6 +273,10 @@ TEST(Verifier, CodesDeSortieCommeCmp) {
       {{"abime.s19"},
        2,
        "abime.s19 : pas un fichier Motorola S-record valable, ligne 1 : somme de contrôle fausse"},
+      {{"notes.txt"},
+       2,
+       "notes.txt : du texte, ni Intel HEX ni Motorola S-record ; enregistrez la lecture dans "
+       "l'un d'eux, ou en binaire"},
       {{}, 2, "CONTENU est attendu"},
   };
   for (const auto& c : cas) {

@@ -76,20 +76,27 @@ class Lignes {
 FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
   Lignes lignes(contenu);
   const auto premiere = lignes.Suivante();
-  if (!premiere) return FormatPuce::Binaire;
-  const auto t = premiere->Texte;
-  FormatPuce format = FormatPuce::Binaire;
+  const auto tout = lignes.Tout();
+  const auto t = premiere ? premiere->Texte : tout;
+  FormatPuce format = FormatPuce::Texte;
   if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
     format = FormatPuce::IntelHex;
   else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
            Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
     format = FormatPuce::Motorola;
-  if (format == FormatPuce::Binaire) return format;
-  const std::size_t depuis = static_cast<std::size_t>(t.data() - lignes.Tout().data());
-  const auto debut =
-      lignes.Tout().subspan(depuis, std::min(kDebutExamine, lignes.Tout().size() - depuis));
-  const auto texte = std::count_if(debut.begin(), debut.end(), Texte);
-  return static_cast<std::size_t>(texte) * 10 >= debut.size() * 9 ? format : FormatPuce::Binaire;
+  // Text from the first record on, or from the start when there is none.
+  const std::size_t depuis =
+      format == FormatPuce::Texte ? 0 : static_cast<std::size_t>(t.data() - tout.data());
+  const auto debut = tout.subspan(depuis, std::min(kDebutExamine, tout.size() - depuis));
+  const auto texte = static_cast<std::size_t>(std::count_if(debut.begin(), debut.end(), Texte));
+  if (debut.empty() || texte * 10 < debut.size() * 9) return FormatPuce::Binaire;
+  // Text that is no records has lines; a chip that reads one printable value everywhere
+  // has neither.
+  const bool aLignes = std::any_of(debut.begin(), debut.end(),
+                                   [](std::uint8_t c) { return c == '\n' || c == '\r'; });
+  const bool une =
+      std::all_of(debut.begin(), debut.end(), [&](std::uint8_t c) { return c == debut[0]; });
+  return format != FormatPuce::Texte || (aLignes && !une) ? format : FormatPuce::Binaire;
 }
 
 namespace {
@@ -302,6 +309,7 @@ bool DecoderEnregistrements(FormatPuce format, std::span<const std::uint8_t> tex
       // srec_cat and many programmers end a file without S7 to S9.
       return Decoder(LecteurMotorola(tailleMax), texte, false, resultat, erreur);
     case FormatPuce::Binaire:
+    case FormatPuce::Texte:
       break;
   }
   erreur = "pas un fichier d'enregistrements";

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
-enum class FormatPuce { Binaire, IntelHex, Motorola };
+// Texte: text that is neither, which no chip holds.
+enum class FormatPuce { Binaire, IntelHex, Motorola, Texte };
 
-// The format a chip's file is written in. Text records when its first line that is not
-// blank or a ';' comment (after any byte-order mark) starts like one, ':' or 'S' and a
-// digit, and nine bytes in ten of what follows are text: a chip's raw bytes never are.
+// The format a chip's file is written in, from its content. Text when nine bytes in ten of
+// its beginning are: records when its first line that is not blank or a ';' comment (after
+// any byte-order mark) starts like one, ':' or 'S' and a digit; Texte when it has lines and
+// more than one character. A chip's raw bytes, sound around 0x80 or erased 0xFF, are never
+// text, and one value everywhere is a chip's.
 FormatPuce FormatDe(std::span<const std::uint8_t> contenu);
 
 struct Decodage {

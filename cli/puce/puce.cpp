@@ -21,6 +21,7 @@ const char* NomDuFormat(FormatPuce f) {
     case FormatPuce::Motorola:
       return "Motorola S-record";
     case FormatPuce::Binaire:
+    case FormatPuce::Texte:
       break;
   }
   return "binaire";
@@ -49,6 +50,12 @@ std::optional<ContenuPuce> LireContenuPuce(const std::string& chemin, std::strin
   }
   c.Octets.resize(static_cast<std::size_t>(lu));  // a file that shrank meanwhile: what was read
   c.Format = FormatDe(c.Octets);
+  if (c.Format == FormatPuce::Texte) {
+    erreur = nom +
+             " : du texte, ni Intel HEX ni Motorola S-record ; enregistrez la lecture dans l'un "
+             "d'eux, ou en binaire";
+    return std::nullopt;
+  }
   if (c.Format != FormatPuce::Binaire) {
     Decodage d;
     std::string pourquoi;
