@@ -8,6 +8,7 @@
 #include "intel_hex.h"
 #include "outils.h"
 #include "puce.h"
+#include "tableau.h"
 #include "texte.h"
 
 namespace {
@@ -248,6 +249,8 @@ TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
       return t;
     };
     EXPECT_TRUE(Contient(deplie(r.Sortie), deplie(c.diagnostic))) << c.nom << "\n" << r.Sortie;
+    for (const std::string& ligne : essai::Lignes(r.Sortie))
+      EXPECT_LE(Caracteres(ligne), 90u) << ligne;
     // Hardware faults are not taken for a chip left unerased.
     if (std::string(c.nom) != "non effacée") {
       EXPECT_FALSE(Contient(r.Sortie, "la puce n'a pas été effacée")) << c.nom << "\n" << r.Sortie;

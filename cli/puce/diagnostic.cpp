@@ -52,15 +52,13 @@ std::string Copies(std::size_t total, std::size_t q) {
   for (int l = basse + 1; l <= haute; ++l)
     lignes += (l == haute ? " et A" : ", A") + std::to_string(l);
   const bool une = basse == haute;
+  const auto type = eprom::TypeDeTaille(q);
   return "La puce lue fait " + std::to_string(total) + " octets, " + std::to_string(total / q) +
          " copies identiques de ses " + std::to_string(q) + " premiers : elle a été lue comme " +
          Memoire(total) + " alors qu'elle est " + Memoire(q) + ", dont " + lignes +
          (une ? " ne la commande pas" : " ne la commandent pas") +
          " ; choisissez sur le programmateur le type exact de la puce" +
-         (eprom::TypeDeTaille(q)
-              ? " (" + std::string(eprom::NomCourt(*eprom::TypeDeTaille(q))) + ")"
-              : std::string()) +
-         ".\n";
+         (type ? " (" + std::string(eprom::NomCourt(*type)) + ")" : std::string()) + ".\n";
 }
 
 std::string Tailles(Octets puce, Octets image) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Intel HEX takes a little under 3 characters a byte.
+// Text records take about 3 characters a byte.
 constexpr std::size_t kFichierMax = 3 * kTaillePuceMax;
 
 const char* NomDuFormat(FormatPuce f) {
