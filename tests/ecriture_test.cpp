@@ -385,6 +385,7 @@ TEST(Cli, FichiersAnnexesQuiRemplaceraientLesAutres) {
       {kCli, "--apercu", "EPROM.BIN", "src.wav"},
       {kCli, "--apercu", (d / "EPROM.WAV").string(), "src.wav"},
       {kCli, "--apercu", "EPROM.HEX", "src.wav"},
+      {kCli, "--apercu", "eprom.s19", "src.wav"},
       {kCli, "preparer", "src.wav", "src.wav"},
       {kCli, "preparer", "src.wav", "lien.wav"},
       {kCli, "preparer", "src.wav", "../" + d.Chemin().filename().string() + "/src.wav"},
@@ -400,15 +401,24 @@ TEST(Cli, FichiersAnnexesQuiRemplaceraientLesAutres) {
   }
 }
 
-TEST(Cli, HexAncienSignale) {
+TEST(Cli, HexEtSrecAnciensSignales) {
   DossierTemp d;
-  ASSERT_EQ(Executer({kCli, "--hex", kDemo}, d.Chemin()).Code, 0);
-  const Octets hex = essai::Lire(d / "EPROM.HEX");
-  const auto r = Executer({kCli, "--memoire", "27c64", kDemo}, d.Chemin());
+  ASSERT_EQ(Executer({kCli, "--hex", "--srec", kDemo}, d.Chemin()).Code, 0);
+  const Octets hex = essai::Lire(d / "EPROM.HEX"), srec = essai::Lire(d / "EPROM.S19");
+  auto r = Executer({kCli, "--memoire", "27c64", kDemo}, d.Chemin());
   EXPECT_EQ(r.Code, 0);
-  EXPECT_NE(r.Erreurs.find("EPROM.HEX appartient à une image antérieure"), std::string::npos)
-      << r.Erreurs;
+  EXPECT_EQ(essai::Lignes(r.Erreurs),
+            (std::vector<std::string>{
+                "wav2eprom-cli : attention : EPROM.HEX appartient à une image antérieure ; il n'a "
+                "pas été remplacé (--hex le récrit)",
+                "wav2eprom-cli : attention : EPROM.S19 appartient à une image antérieure ; il n'a "
+                "pas été remplacé (--srec le récrit)"}));
   EXPECT_EQ(essai::Lire(d / "EPROM.HEX"), hex) << "warned about, not removed";
+  EXPECT_EQ(essai::Lire(d / "EPROM.S19"), srec) << "warned about, not removed";
+  // Written again with its option, it is this image's.
+  r = Executer({kCli, "--memoire", "27c64", "--srec", kDemo}, d.Chemin());
+  EXPECT_EQ(essai::Lignes(r.Erreurs).size(), 1u) << r.Erreurs;
+  EXPECT_EQ(Executer({kCli, "verifier", "EPROM.S19"}, d.Chemin()).Code, 0);
 }
 
 // A failing side file leaves the whole set as it was, the HEX with the image.

@@ -75,6 +75,7 @@ TEST(Grammaire, Conversion) {
   const std::vector<std::string_view> tout = {"--memoire",
                                               "27c010",
                                               "--hex",
+                                              "--srec",
                                               "--sans-troncature",
                                               "--sans-silence",
                                               "--sans-fondu-entree",
@@ -86,7 +87,7 @@ TEST(Grammaire, Conversion) {
   EXPECT_EQ(o.Source, "a.wav");
   EXPECT_EQ(o.TailleMem, 131072u);
   EXPECT_EQ(o.Apercu, "v.png");
-  EXPECT_TRUE(o.Hex);
+  EXPECT_TRUE(o.Hex && o.Srec);
   EXPECT_FALSE(o.Tronquer || o.Ajouter || o.VolIn || o.VolOut);
 
   // "=" for a value, a unique prefix, options after the source, "--" before a name with "-".
@@ -205,14 +206,14 @@ TEST(Grammaire, Assembler) {
          EXPECT_EQ(o.Dossier, "d");
          EXPECT_EQ(o.Messages, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
          EXPECT_TRUE(o.VolIn && o.VolOut);
-         EXPECT_FALSE(o.Hex);
+         EXPECT_FALSE(o.Hex || o.Srec);
        }},
-      {{"--memoire", "27c64", "--banques", "8", "--hex", "--sans-fondu-entree",
+      {{"--memoire", "27c64", "--banques", "8", "--hex", "--srec", "--sans-fondu-entree",
         "--sans-fondu-sortie", "d", "a.wav"},
        std::nullopt,
        [](const OptionsAssembler& o) {
          EXPECT_EQ(o.Banques, 8u);
-         EXPECT_TRUE(o.Hex);
+         EXPECT_TRUE(o.Hex && o.Srec);
          EXPECT_FALSE(o.VolIn || o.VolOut);
        }},
       {{"d", "a.wav"}, "--memoire est obligatoire : les banques en dépendent"},

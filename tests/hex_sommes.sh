@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# EPROM.HEX read back by srec_cat, and the printed checksums against Python's own.
+# EPROM.HEX and EPROM.S19 read back by srec_cat, and the printed checksums against Python's
+# own.
 set -euo pipefail
 cli=$1
 demo=$2
@@ -7,8 +8,10 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 for memoire in 27c64 27c080; do
-  "$cli" --hex --memoire "$memoire" "$demo" >sortie.txt
+  "$cli" --hex --srec --memoire "$memoire" "$demo" >sortie.txt
   srec_cat EPROM.HEX -intel -o relu.bin -binary
+  cmp relu.bin EPROM.BIN
+  srec_cat EPROM.S19 -Motorola -o relu.bin -binary
   cmp relu.bin EPROM.BIN
   python3 - <<'PY'
 import zlib
@@ -28,12 +31,15 @@ assert lignes[lignes.index("== Image EPROM ==") - 1] == "", "a blank line before
 PY
   echo "ok: $memoire ($(stat -c %s EPROM.BIN) bytes)"
 done
-# The 1 MB image crosses 64 KiB boundaries: extended linear address records.
+# The 1 MB image crosses 64 KiB boundaries: extended linear address records; its
+# S-records have 24-bit addresses and 65,536 of them are counted by an S6.
 grep -c '^:02000004' EPROM.HEX | grep -qx 15
+grep -c '^S2' EPROM.S19 | grep -qx 65536
+grep -qx 'S604010000FA.' EPROM.S19
 
 # An image shorter than the chip: the second block gives the sums of the programmer's buffer,
 # the image followed by 0xFF up to the chip's size.
-rm EPROM.HEX
+rm EPROM.HEX EPROM.S19
 for memoire in 27c64:8192 27c512:65536 27c080:1048576; do
   "$cli" --sans-silence --memoire "${memoire%%:*}" "$demo" >sortie.txt
   TAILLE=${memoire##*:} python3 - <<'PY'

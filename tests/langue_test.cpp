@@ -55,9 +55,11 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
       {{"preparer", "demo.wav", "ro/o.wav"},
        "wav2eprom-cli preparer : ro/o.wav : écriture impossible : Permission non accordée"},
       {{"extraire", "prive.wav", "x.wav"},
-       "wav2eprom-cli extraire : prive.wav : Permission non accordée", 2},
+       "wav2eprom-cli extraire : prive.wav : Permission non accordée",
+       2},
       {{"vérifier", "absent.bin"},
-       "wav2eprom-cli verifier : absent.bin : Aucun fichier ou dossier de ce type", 2},
+       "wav2eprom-cli verifier : absent.bin : Aucun fichier ou dossier de ce type",
+       2},
       {{"assembler", "--memoire", "27c64", "ro", "demo.wav"},
        "wav2eprom-cli assembler : ro/EPROM.BIN : écriture impossible : Permission non accordée"},
   };

@@ -305,7 +305,8 @@ TEST(Assembler, ChaqueMessageFaconneDansSaBanque) {
         0);
   }
   const auto r = Executer(
-      {kCli, "assembler", "--memoire", "27c512", "--hex", "puce", "jour.wav", kDemo}, d.Chemin());
+      {kCli, "assembler", "--memoire", "27c512", "--hex", "--srec", "puce", "jour.wav", kDemo},
+      d.Chemin());
   ASSERT_EQ(r.Code, 0) << r.Erreurs;
   const Octets bin = essai::Lire(d / "puce" / "EPROM.BIN");
   ASSERT_EQ(bin.size(), 65536u);
@@ -314,6 +315,7 @@ TEST(Assembler, ChaqueMessageFaconneDansSaBanque) {
   const Octets wav = essai::Lire(d / "puce" / "EPROM.WAV");
   EXPECT_EQ(Octets(wav.begin() + 56, wav.end()), bin);
   EXPECT_EQ(Executer({kCli, "verifier", "puce/EPROM.HEX", "puce/EPROM.BIN"}, d.Chemin()).Code, 0);
+  EXPECT_EQ(Executer({kCli, "verifier", "puce/EPROM.S19", "puce/EPROM.BIN"}, d.Chemin()).Code, 0);
 
   // Each message's report, then the table and the image's block.
   EXPECT_TRUE(Contient(r.Sortie, "== Banque 0 : jour.wav ==\n\nAnalyse du fichier " +
@@ -392,6 +394,9 @@ TEST(Assembler, RefusSansRienRemplacer) {
       {{"--memoire", "27c512", ".", "EPROM.BIN"},
        2,
        "le message EPROM.BIN serait remplacé par EPROM.BIN"},
+      {{"--memoire", "27c512", ".", "a.wav", "Eprom.S19"},
+       2,
+       "le message Eprom.S19 serait remplacé par EPROM.S19"},
   };
   for (const Cas& c : cas) {
     std::vector<std::string> args = {kCli, "assembler"};

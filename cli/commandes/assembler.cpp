@@ -25,6 +25,7 @@
 #include "resume.h"
 #include "selection.h"
 #include "sortie.h"
+#include "srec.h"
 #include "tableau.h"
 #include "texte.h"
 
@@ -34,7 +35,7 @@ constexpr const char* kProgramme = "wav2eprom-cli assembler";
 constexpr std::uint32_t kBanqueMin = 1024;
 
 constexpr const char* kUsage =
-    "Usage : wav2eprom-cli assembler --memoire TYPE [--banques N] [--hex]\n"
+    "Usage : wav2eprom-cli assembler --memoire TYPE [--banques N] [--hex] [--srec]\n"
     "                       [--sans-fondu-entree] [--sans-fondu-sortie] DOSSIER MSG1.wav MSG2.wav "
     "...\n"
     "Met plusieurs messages sur une même puce : la mémoire est partagée en N banques égales,\n"
@@ -46,14 +47,15 @@ constexpr const char* kUsage =
     "  --banques N           nombre de banques, une puissance de deux ; par défaut la plus\n"
     "                        petite qui reçoit tous les messages\n"
     "  --hex                 écrire aussi EPROM.HEX\n"
+    "  --srec                écrire aussi EPROM.S19 (Motorola S-record)\n"
     "  --sans-fondu-entree   ne pas établir progressivement le volume des messages\n"
     "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à leur fin\n"
     "  -h, --help            cette aide ; --version : le numéro de version\n"
     "\n"
-    "EPROM.BIN, EPROM.WAV (toutes les banques à la suite, pour l'écoute) et EPROM.HEX sont\n"
-    "écrits dans DOSSIER, ensemble ou pas du tout. Tous les messages doivent avoir la même\n"
-    "fréquence : la puce n'a qu'une horloge (preparer --frequence les y met). Un message plus\n"
-    "long que sa banque y est tronqué, avec un avertissement.\n"
+    "EPROM.BIN, EPROM.WAV (toutes les banques à la suite, pour l'écoute), EPROM.HEX et\n"
+    "EPROM.S19 sont écrits dans DOSSIER, ensemble ou pas du tout. Tous les messages doivent\n"
+    "avoir la même fréquence : la puce n'a qu'une horloge (preparer --frequence les y met).\n"
+    "Un message plus long que sa banque y est tronqué, avec un avertissement.\n"
     "Code de sortie : 0 si tout a été écrit ; 1 si rien ne l'a été (écriture impossible,\n"
     "fréquences différentes) ; 2 si un message ne peut pas être lu ou est refusé, ou pour une\n"
     "erreur d'utilisation.\n";
@@ -77,7 +79,7 @@ std::optional<std::string> Controler(OptionsAssembler& o) {
     return "une " + std::string(eprom::NomCourt(*o.Memoire)) + " se partage en " +
            std::to_string(taille / kBanqueMin) + " banques au plus (1 ko chacune)";
   o.Banques = n;
-  for (const char* nom : {eprom::kFichierBin, eprom::kFichierWav, kFichierHex})
+  for (const char* nom : {eprom::kFichierBin, eprom::kFichierWav, kFichierHex, kFichierSrec})
     for (const std::string& m : o.Messages)
       if (MemeFichier(Dans(o.Dossier, nom), m))
         return "le message " + eprom::Echapper(m) + " serait remplacé par " + nom;
@@ -97,6 +99,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
          return std::nullopt;
        }},
       {"hex", "", Poser(o.Hex, true)},
+      {"srec", "", Poser(o.Srec, true)},
       {"sans-fondu-entree", "", Poser(o.VolIn, false)},
       {"sans-fondu-sortie", "", Poser(o.VolOut, false)},
   };
@@ -275,13 +278,18 @@ int Executer(const OptionsAssembler& o) {
     eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, kFichierHex));
     ok = hex && hex->Ecrire(IntelHex(tout));
   }
+  if (ok && o.Srec) {
+    eprom::FichierDuLot* srec = lot.Ouvrir(Dans(o.Dossier, kFichierSrec));
+    ok = srec && srec->Ecrire(MotorolaSrec(tout));
+  }
   if (!ok || !lot.Valider()) {
     kCommande.EchecEcriture(lot);
     return 1;
   }
   Dire(stdout, TableDesBanques(messages, n, taille) + ResumeImage(tout));
   std::fflush(stdout);
-  if (!o.Hex && HexAnterieur(Dans(o.Dossier, kFichierHex))) kCommande.Signaler(kHexAnterieur);
+  if (!o.Hex) kCommande.SignalerAnterieur(Dans(o.Dossier, kFichierHex), kFichierHex, "--hex");
+  if (!o.Srec) kCommande.SignalerAnterieur(Dans(o.Dossier, kFichierSrec), kFichierSrec, "--srec");
   return 0;
 }
 

@@ -14,7 +14,7 @@
 struct OptionsAssembler {
   std::optional<eprom::TypeMemoire> Memoire;
   std::optional<std::uint64_t> Banques;  // once read, the number of banks
-  bool Hex = false, VolIn = true, VolOut = true;
+  bool Hex = false, Srec = false, VolIn = true, VolOut = true;
   std::string Dossier;
   std::vector<std::string> Messages;
 };

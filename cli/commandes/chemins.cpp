@@ -36,3 +36,8 @@ std::string CheminSource(const std::string& chemin) {
   const std::filesystem::path absolu = std::filesystem::absolute(chemin, ec);
   return ec ? chemin : absolu.lexically_normal().string();
 }
+
+bool Present(const std::string& chemin) {
+  struct stat st {};
+  return ::lstat(chemin.c_str(), &st) == 0;
+}

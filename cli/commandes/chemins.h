@@ -15,3 +15,6 @@ std::string CheminSource(const std::string& chemin);
 
 // The folder a file is written in, as `chemin` names it.
 std::string DossierDe(const std::string& chemin);
+
+// True when something, of whatever kind, has that name (a link is not followed).
+bool Present(const std::string& chemin);

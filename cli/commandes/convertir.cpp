@@ -12,6 +12,7 @@
 #include "resume.h"
 #include "selection.h"
 #include "sortie.h"
+#include "srec.h"
 #include "texte.h"
 #include "valeurs.h"
 
@@ -26,8 +27,9 @@ void Signaler(const std::string& message) {
 
 // The overview may not take the place of the source or of the image's files.
 std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
-  for (const std::string& autre : {o.Source, std::string(eprom::kFichierBin),
-                                   std::string(eprom::kFichierWav), std::string(kFichierHex)}) {
+  for (const std::string& autre :
+       {o.Source, std::string(eprom::kFichierBin), std::string(eprom::kFichierWav),
+        std::string(kFichierHex), std::string(kFichierSrec)}) {
     if (MemeFichier(*o.Apercu, autre))
       return "--apercu ne peut pas désigner " + eprom::Echapper(autre);
   }
@@ -49,6 +51,10 @@ bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::Gril
   if (o.Hex) {
     eprom::FichierDuLot* hex = lot.Ouvrir(kFichierHex);
     if (!hex || !hex->Ecrire(IntelHex(image))) return false;
+  }
+  if (o.Srec) {
+    eprom::FichierDuLot* srec = lot.Ouvrir(kFichierSrec);
+    if (!srec || !srec->Ecrire(MotorolaSrec(image))) return false;
   }
   if (o.Apercu) {
     eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
@@ -112,7 +118,8 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
                std::to_string(o.TailleMem) + " d'une " +
                std::string(eprom::NomCourt(*eprom::TypeDeTaille(o.TailleMem))) +
                " ; elle ne tient pas sur la puce");
-    if (!o.Hex && HexAnterieur(kFichierHex)) Signaler(kHexAnterieur);
+    if (!o.Hex) kConvertisseur.SignalerAnterieur(kFichierHex, kFichierHex, "--hex");
+    if (!o.Srec) kConvertisseur.SignalerAnterieur(kFichierSrec, kFichierSrec, "--srec");
     return 0;
   }
   if (erreurs & eprom::bits::kCreation) {

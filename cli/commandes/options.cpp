@@ -13,6 +13,7 @@ const char* const kUsage =
     "  --sans-fondu-sortie   ne pas faire décroître progressivement le volume à la fin\n"
     "  --apercu FICHIER.png  écrire l'aperçu de l'amplitude (514 x 129) en PNG\n"
     "  --hex                 écrire aussi EPROM.HEX, l'image au format Intel HEX\n"
+    "  --srec                écrire aussi EPROM.S19, l'image en Motorola S-record\n"
     "  -h, --help            cette aide ; --version : le numéro de version\n"
     "\n"
     "Une option s'écrit « --memoire 27c256 » ou « --memoire=27c256 », avant ou après les\n"
@@ -43,9 +44,9 @@ const char* const kUsage =
     "d'erreur.\n"
     "Les fichiers d'une conversion sont remplacés ensemble ou pas du tout : en cas d'échec,\n"
     "chacun garde son contenu antérieur.\n"
-    "Code de sortie : 0 si tous les fichiers demandés (EPROM.BIN, EPROM.WAV, et EPROM.HEX\n"
-    "ou l'aperçu PNG s'ils sont demandés) ont été écrits et le rapport entièrement imprimé,\n"
-    "1 sinon, 2 pour une erreur d'utilisation.\n";
+    "Code de sortie : 0 si tous les fichiers demandés (EPROM.BIN, EPROM.WAV, et EPROM.HEX,\n"
+    "EPROM.S19 ou l'aperçu PNG s'ils sont demandés) ont été écrits et le rapport entièrement\n"
+    "imprimé, 1 sinon, 2 pour une erreur d'utilisation.\n";
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsConversion& o,
                                        Demande& demande) {
@@ -53,6 +54,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
       OptionMemoire([&](const eprom::TypeMemoire& type) { o.TailleMem = type.Taille; }),
       OptionApercu(o.Apercu),
       {"hex", "", Poser(o.Hex, true)},
+      {"srec", "", Poser(o.Srec, true)},
       {"sans-troncature", "", Poser(o.Tronquer, false)},
       {"sans-silence", "", Poser(o.Ajouter, false)},
       {"sans-fondu-entree", "", Poser(o.VolIn, false)},

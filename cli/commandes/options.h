@@ -13,7 +13,7 @@
 struct OptionsConversion {
   std::string Source;
   std::optional<std::string> Apercu;  // PNG of the overview
-  bool Hex = false;
+  bool Hex = false, Srec = false;
   std::uint32_t TailleMem = eprom::kTypesMemoire[eprom::kTypeMemoireInitial].Taille;
   bool Tronquer = true, Ajouter = true, VolIn = true, VolOut = true;
 };

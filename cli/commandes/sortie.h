@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "chemins.h"
 #include "ecriture.h"
 #include "texte.h"
 #include "version.h"
@@ -51,6 +52,14 @@ struct Commande {
       EchecEcriture(apercu, "l'image PNG n'a pas pu être faite");
     else
       EchecEcriture(lot.ErreurFichier(), lot.ErreurRaison());
+  }
+  // A side file of the image (EPROM.HEX, EPROM.S19) that a run without its option left
+  // from an earlier image, at `chemin`: said, never removed.
+  void SignalerAnterieur(const std::string& chemin, const char* nom, const char* option) const {
+    if (Present(chemin))
+      Signaler(std::string("attention : ") + nom +
+               " appartient à une image antérieure ; il n'a pas été remplacé (" + option +
+               " le récrit)");
   }
   int ErreurUsage(const std::string& message) const {
     Dire(stderr, std::string(Nom) + " : " + message + "\nEssayez « " + Nom + " --help ».\n");

@@ -1,7 +1,5 @@
 #include "intel_hex.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <span>
@@ -49,9 +47,4 @@ std::string IntelHex(const eprom::ImageEprom& image) {
   }
   Enregistrement(sortie, 0, 0x01, {});
   return sortie;
-}
-
-bool HexAnterieur(const std::string& chemin) {
-  struct stat st {};
-  return ::lstat(chemin.c_str(), &st) == 0;
 }
