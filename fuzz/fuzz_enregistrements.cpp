@@ -1,12 +1,14 @@
 // Arbitrary bytes through the readers of Intel HEX and Motorola S-records; what they
-// accept, written again as Intel HEX and read back, gives the same bytes.
+// accept, written again in either format and read back, gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "enregistrements.h"
 #include "intel_hex.h"
+#include "srec.h"
 
 namespace {
 // Small, so that a record placing bytes high in memory stays cheap to fill and compare.
@@ -25,14 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
     if (d.Octets.size() > kTailleMax || (d.Premiere > 0 && d.Premiere >= d.Octets.size()))
       std::abort();
-    const std::string ecrit = IntelHex({d.Octets, 0, 8000});
-    const std::span<const std::uint8_t> t(reinterpret_cast<const std::uint8_t*>(ecrit.data()),
-                                          ecrit.size());
-    Decodage relu;
-    if (FormatDe(t) != FormatPuce::IntelHex ||
-        !DecoderEnregistrements(FormatPuce::IntelHex, t, kTailleMax, relu, erreur) ||
-        relu.Octets != d.Octets)
-      std::abort();
+    // Written again in either format, then read back: the same bytes.
+    for (const auto& [ecrit, relire] :
+         {std::pair{IntelHex({d.Octets, 0, 8000}), FormatPuce::IntelHex},
+          std::pair{MotorolaSrec({d.Octets, 0, 8000}), FormatPuce::Motorola}}) {
+      const std::span<const std::uint8_t> t(reinterpret_cast<const std::uint8_t*>(ecrit.data()),
+                                            ecrit.size());
+      Decodage relu;
+      if (FormatDe(t) != relire || !DecoderEnregistrements(relire, t, kTailleMax, relu, erreur) ||
+          relu.Octets != d.Octets)
+        std::abort();
+    }
   }
   return 0;
 }
