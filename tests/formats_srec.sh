@@ -84,9 +84,13 @@ identique segments.hex "Intel HEX" hasard.bin "segments"
 
 # Data that do not start at 0: the range is named, and extraire takes them from there.
 srec_cat 27c64/EPROM.BIN -binary -offset 0x10000 -o haut.hex -Intel
-"$cli" extraire haut.hex haut.wav --debut 0x10000 >sortie.txt
+"$cli" extraire haut.hex haut.wav >sortie.txt
 grep -q "^Contenu : haut.hex (Intel HEX, données de 0x10000 à 0x11FFF), 73728 octets$" sortie.txt ||
   { cat sortie.txt; echec "l'étendue des données n'est pas nommée"; }
+grep -q "^Aucune donnée de 0x00000 à 0x0FFFF (0xFF) : --debut 0x10000 n'extrait que les données$" sortie.txt ||
+  { cat sortie.txt; echec "--debut n'est pas proposé"; }
+"$cli" extraire haut.hex haut.wav --debut 0x10000 >sortie.txt
+! grep -q "^Aucune donnée" sortie.txt || echec "--debut est proposé à qui l'a donné"
 cmp <(tail -c +57 haut.wav) 27c64/EPROM.BIN
 
 # Harmless noise: srec_cat and we both read the same bytes.

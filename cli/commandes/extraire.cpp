@@ -124,6 +124,10 @@ int Executer(const OptionsExtraire& o) {
 
   std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" + Description(*contenu) +
                         "), " + std::to_string(tout.size()) + " octets\n";
+  if (contenu->Premiere > 0 && o.Debut < contenu->Premiere)
+    rapport += "Aucune donnée de " + Adresse(0, chiffres) + " à " +
+               Adresse(contenu->Premiere - 1, chiffres) + " (0xFF) : --debut " +
+               Adresse(contenu->Premiere, 4) + " n'extrait que les données\n";
   if (extrait.size() != tout.size())
     rapport += "Extrait : " + Adresse(o.Debut, chiffres) + " à " +
                Adresse(o.Debut + extrait.size() - 1, chiffres) + ", " +
