@@ -3,20 +3,28 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <exception>
 
 namespace {
 
-// Positions, sizes and font heights are screen pixels whatever the screen's DPI; this
-// must be set before the application object exists.
-int& SansMiseALEchelle(int& argc) {
+// Set before the application object exists.
+int& AvantLApplication(int& argc) {
+  // Positions, sizes and font heights are screen pixels whatever the screen's DPI, and
+  // so are the style's metrics: check boxes, arrows and scroll bars are drawn at 96 DPI.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+  // Nothing is kept between two starts: the file dialog's history and geometry go to a
+  // settings folder that can never exist (/dev/null is not a folder), so they live in
+  // memory only.
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/wav2eprom"));
   return argc;
 }
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(SansMiseALEchelle(argc), argv) {
+Application::Application(int& argc, char** argv) : QApplication(AvantLApplication(argc), argv) {
   const QLocale francais(QLocale::French, QLocale::France);
   QLocale::setDefault(francais);
   // The dialogs' buttons and labels, the report's context menu.

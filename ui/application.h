@@ -1,5 +1,6 @@
-// The application object: no scaling from the screen's resolution, Qt's own texts in
-// French, and what escapes an event handler shown in an error box.
+// The application object: no scaling from the screen's resolution, no settings kept
+// between two starts, Qt's own texts in French, and what escapes an event handler shown
+// in an error box.
 #pragma once
 
 #include <QApplication>
