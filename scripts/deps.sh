@@ -7,7 +7,7 @@ paquets=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev zlib1g-dev libsndfile1-dev libsoxr-dev libattr1-dev
-  qt6-base-dev qt6-multimedia-dev libqt6multimedia6
+  qt6-base-dev libpulse-dev
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils
   sox python3 srecord xvfb xdotool

@@ -1,8 +1,6 @@
 #include "lecteur_media.h"
 
-#include <QAudioSink>
 #include <QKeyEvent>
-#include <QMediaDevices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -12,21 +10,15 @@
 
 namespace {
 
-// Once the sink has taken the last sample, it reports IdleState; the device plays on
-// what it holds, and the end is when the sink's processed count covers every sample. It
-// may stop a few samples short of that: a count that stands still with the sink's
-// buffer empty for kImmobileVide is the end all the same, and so is a count that stands
-// still for kImmobileMax whatever the buffer holds (a stalled device).
-constexpr int kRegard = 20;                    // ms between looks at the count
-constexpr qint64 kImmobileVide = 3 * kRegard;  // ms: three looks
-constexpr qint64 kImmobileMax = 10000;         // ms
+constexpr int kRegard = 20;           // ms between looks at the server
+constexpr qint64 kImmobileMax = 500;  // ms without progress: the output is stuck
 
 }  // namespace
 
 LecteurMedia::LecteurMedia(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  fin_.setInterval(kRegard);
-  connect(&fin_, &QTimer::timeout, this, &LecteurMedia::SurveillerFin);
+  regard_.setInterval(kRegard);
+  connect(&regard_, &QTimer::timeout, this, &LecteurMedia::Surveiller);
 }
 
 LecteurMedia::~LecteurMedia() {
@@ -36,19 +28,9 @@ LecteurMedia::~LecteurMedia() {
 void LecteurMedia::Open() {
   Close();
   SonWav son = LireSonWav(FileName);
-  peripherique_ = QMediaDevices::defaultAudioOutput();
-  if (peripherique_.isNull())
-    throw std::runtime_error("Aucun périphérique de sortie audio n'est disponible.");
-  format_ = QAudioFormat();
-  format_.setSampleRate(son.Frequence);
-  format_.setChannelCount(1);
-  format_.setSampleFormat(QAudioFormat::UInt8);
-  if (!peripherique_.isFormatSupported(format_))
-    throw std::runtime_error(
-        "Le périphérique de sortie audio ne sait pas jouer ce format (8 bits, mono, " +
-        std::to_string(son.Frequence) + " Hz).");
+  SortieSon::Verifier(son.Frequence);
+  frequence_ = son.Frequence;
   echantillons_ = std::move(son.Echantillons);
-  source_.setData(echantillons_);
   ouvert_ = true;
   mode_ = mpStopped;
   position_ = 0;
@@ -56,10 +38,8 @@ void LecteurMedia::Open() {
 }
 
 void LecteurMedia::Close() {
-  ArreterHautParleur();
-  if (source_.isOpen()) source_.close();
+  ArreterSortie();
   echantillons_.clear();
-  source_.setData(QByteArray());
   ouvert_ = false;
   mode_ = mpNotReady;
   position_ = 0;
@@ -71,35 +51,30 @@ TMPModes LecteurMedia::Mode() const {
 }
 
 qint64 LecteurMedia::EchantillonCourant() const {
-  if (!haut_parleur_) return position_;
-  // What the sink reports as processed is what the device has played. Its count is in
-  // whole microseconds, truncated: rounding gets the last sample back.
-  const qint64 joues = (haut_parleur_->processedUSecs() * format_.sampleRate() + 500000) / 1000000;
-  return std::min<qint64>(debut_ + joues, echantillons_.size());
+  if (!sortie_ || mode_ != mpPlaying) return position_;
+  return std::min<qint64>(debut_ + sortie_->Joues(), echantillons_.size());
 }
 
 qint64 LecteurMedia::Position() const {
-  if (!ouvert_ || format_.sampleRate() <= 0) return 0;
-  return EchantillonCourant() * 1000 / format_.sampleRate();
+  if (!ouvert_ || frequence_ <= 0) return 0;
+  return EchantillonCourant() * 1000 / frequence_;
 }
 
 qint64 LecteurMedia::Duree() const {
-  if (!ouvert_ || format_.sampleRate() <= 0) return 0;
-  return qint64{echantillons_.size()} * 1000 / format_.sampleRate();
+  if (!ouvert_ || frequence_ <= 0) return 0;
+  return qint64{echantillons_.size()} * 1000 / frequence_;
 }
 
-void LecteurMedia::ArreterHautParleur() {
-  fin_.stop();
-  if (!haut_parleur_) return;
+void LecteurMedia::ArreterSortie() {
+  regard_.stop();
+  if (!sortie_) return;
   position_ = EchantillonCourant();
-  const auto haut_parleur = std::move(haut_parleur_);
-  haut_parleur->disconnect(this);
-  haut_parleur->stop();
+  sortie_.reset();
 }
 
 void LecteurMedia::Rewind() {
   if (!ouvert_) return;
-  ArreterHautParleur();
+  ArreterSortie();
   position_ = 0;
   mode_ = mpStopped;
   emit EtatChange();
@@ -107,61 +82,70 @@ void LecteurMedia::Rewind() {
 
 void LecteurMedia::Play() {
   if (!ouvert_) return;
-  ArreterHautParleur();
+  ArreterSortie();
   if (position_ >= echantillons_.size()) position_ = 0;
-  if (source_.isOpen()) source_.close();
-  source_.open(QIODevice::ReadOnly);
-  source_.seek(position_);
+  try {
+    // A fresh connection each time: whatever server and device exist now.
+    sortie_ = std::make_unique<SortieSon>(echantillons_, position_, frequence_);
+  } catch (const std::exception& e) {
+    Interrompre(QStringLiteral("Écoute impossible : ") + QString::fromUtf8(e.what()));
+    return;
+  }
   debut_ = position_;
-  haut_parleur_ = std::make_unique<QAudioSink>(peripherique_, format_);
-  connect(haut_parleur_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
-    if (etat == QAudio::IdleState && source_.atEnd() && mode_ == mpPlaying && !fin_.isActive())
-      GuetterFin();
-  });
-  haut_parleur_->start(&source_);
   mode_ = mpPlaying;
+  dernier_ = -1;
+  immobile_.start();
+  regard_.start();
   Activer(false, true, true);
 }
 
-void LecteurMedia::GuetterFin() {
-  dernierTraite_ = -1;
-  immobile_.start();
-  fin_.start();
+void LecteurMedia::Surveiller() {
+  if (!sortie_) return;
+  sortie_->Regarder();
+  const SortieSon::Etat etat = sortie_->Lire();
+  const qint64 joues = sortie_->Joues();
+  if (etat == SortieSon::Etat::Fini || debut_ + joues >= echantillons_.size()) {
+    ArreterSortie();
+    position_ = echantillons_.size();
+    mode_ = mpStopped;
+    Activer(true, false, false);
+  } else if (etat == SortieSon::Etat::Perdu) {
+    Interrompre(QStringLiteral("Écoute interrompue : le serveur de son a coupé la liaison."));
+  } else if (const qint64 avancees = sortie_->Avancees(); avancees != dernier_) {
+    dernier_ = avancees;
+    immobile_.start();
+  } else if (immobile_.elapsed() > kImmobileMax) {
+    Interrompre(QStringLiteral("Écoute interrompue : la sortie audio ne joue plus."));
+  }
 }
 
-void LecteurMedia::SurveillerFin() {
-  const qint64 traite = haut_parleur_ ? haut_parleur_->processedUSecs() : 0;
-  if (traite != dernierTraite_) immobile_.start();
-  dernierTraite_ = traite;
-  const bool vide = haut_parleur_ && haut_parleur_->bytesFree() >= haut_parleur_->bufferSize();
-  const qint64 immobile = immobile_.elapsed();
-  if (EchantillonCourant() < echantillons_.size() && !(vide && immobile >= kImmobileVide) &&
-      immobile < kImmobileMax)
-    return;
-  ArreterHautParleur();
-  position_ = echantillons_.size();
+void LecteurMedia::Interrompre(const QString& texte) {
+  ArreterSortie();
   mode_ = mpStopped;
   Activer(true, false, false);
+  emit Interrompu(texte);
 }
 
 void LecteurMedia::Pause() {
-  if (!haut_parleur_) return;
+  if (!sortie_) return;
   if (mode_ == mpPlaying) {
-    // A paused sink neither plays nor counts: the watch for the end waits for the resume.
-    fin_.stop();
-    haut_parleur_->suspend();
+    // Paused, the position holds where it was seen last.
+    position_ = EchantillonCourant();
+    regard_.stop();
+    sortie_->Suspendre(true);
     mode_ = mpPaused;
   } else if (mode_ == mpPaused) {
-    haut_parleur_->resume();
+    sortie_->Suspendre(false);
     mode_ = mpPlaying;
-    if (source_.atEnd()) GuetterFin();
+    immobile_.start();
+    regard_.start();
   }
   Activer(true, true, true);
 }
 
 void LecteurMedia::Stop() {
   if (!ouvert_) return;
-  ArreterHautParleur();
+  ArreterSortie();
   mode_ = mpStopped;
   Activer(true, false, false);
 }

@@ -1,16 +1,13 @@
-// A small wave-audio player: play, pause and stop buttons over QAudioSink.
+// A small wave-audio player: play, pause and stop buttons over the sound server.
 #pragma once
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QAudioSink;
+#include "sortie_son.h"
 
 enum TMPBtnType { btPlay, btPause, btStop };
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
@@ -30,6 +27,8 @@ class LecteurMedia : public QWidget {
 
   // Opens FileName (relative: in the current directory), closing what was open.
   // Throws std::runtime_error when the file cannot be read or no output device exists.
+  // A playback that the server drops, or that stops moving, ends in the stopped state
+  // with Interrompu().
   void Open();
   void Close();
   TMPModes Mode() const;
@@ -50,6 +49,8 @@ class LecteurMedia : public QWidget {
 
  signals:
   void EtatChange();
+  // Said once, in French, when a playback could not go on or could not start.
+  void Interrompu(const QString& texte);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -59,23 +60,21 @@ class LecteurMedia : public QWidget {
  private:
   qint64 EchantillonCourant() const;
   void Activer(bool play, bool pause, bool stop);
-  void ArreterHautParleur();
-  // The end of playback, watched once the sink has taken the last sample.
-  void GuetterFin();
-  void SurveillerFin();
+  void ArreterSortie();
+  // While playing: the server's count, the end, a server gone or standing still.
+  void Surveiller();
+  void Interrompre(const QString& texte);
 
   QByteArray echantillons_;
-  QBuffer source_;
-  QAudioFormat format_;
-  QAudioDevice peripherique_;
-  std::unique_ptr<QAudioSink> haut_parleur_;
+  int frequence_ = 0;
+  std::unique_ptr<SortieSon> sortie_;
   bool ouvert_ = false;
   TMPModes mode_ = mpNotReady;
   qint64 debut_ = 0;     // sample where the current playback started
-  qint64 position_ = 0;  // sample, when no playback runs
+  qint64 position_ = 0;  // sample, when no playback runs or while paused
   bool actifs_[3] = {false, false, false};
   TMPBtnType focus_ = btPlay;
-  QTimer fin_;                 // looks at the sink's count while the end is awaited
-  qint64 dernierTraite_ = -1;  // the sink's processed microseconds at the last look
-  QElapsedTimer immobile_;     // since that count last moved
+  QTimer regard_;           // looks at the server while playing
+  qint64 dernier_ = -1;     // the server's answers that moved, at the last look
+  QElapsedTimer immobile_;  // since that count last moved
 };

@@ -155,6 +155,11 @@ TForm1::TForm1(QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
   connect(CBtypemem, &QComboBox::activated, this, [this] { CBtypememChange(CBtypemem); });
   MediaPlayer1->OnClick = [this](QObject* s, TMPBtnType b, bool& d) { MediaPlayer1Click(s, b, d); };
+  // In the report rather than in a box: the next conversion is not held up.
+  connect(MediaPlayer1, &LecteurMedia::Interrompu, this, [this](const QString& texte) {
+    AjouterLigne("");
+    AjouterLigne(" " + texte.toStdString());
+  });
 
   setAcceptDrops(true);
 

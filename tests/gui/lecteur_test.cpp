@@ -1,10 +1,12 @@
 // The preview player, playing through a real audio server.
+#include <signal.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cmath>
 #include <optional>
 
@@ -33,6 +35,26 @@ int FluxJoues() {
   p.waitForFinished(5000);
   return static_cast<int>(p.readAllStandardOutput().count('\n'));
 }
+
+// A server of its own, which the test stops, freezes and starts again.
+struct Serveur {
+  QString dossier = QDir::temp().filePath(
+      QStringLiteral("wav2eprom-pulse-perdu-%1").arg(QCoreApplication::applicationPid()));
+  QByteArray avant = qgetenv("PULSE_SERVER");
+  bool Lancer(const QString& action) {
+    return QProcess::execute(QStringLiteral(WAV2EPROM_PULSE_SH), {action, dossier}) == 0;
+  }
+  qint64 Pid() {
+    QFile f(dossier + "/pulse.pid");
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+  }
+  Serveur() { qputenv("PULSE_SERVER", ("unix:" + dossier + "/pulse/native").toUtf8()); }
+  ~Serveur() {
+    if (const qint64 pid = Pid()) ::kill(static_cast<pid_t>(pid), SIGCONT);
+    Lancer(QStringLiteral("stop"));
+    qputenv("PULSE_SERVER", avant);
+  }
+};
 
 }  // namespace
 
@@ -66,6 +88,21 @@ class TestLecteur : public EssaiFenetre {
     QString s;
     for (TMPBtnType b : {btPlay, btPause, btStop}) s += f->MediaPlayer1->Enabled(b) ? '1' : '0';
     return s;
+  }
+  QStringList Interruptions() const {
+    return f->Memo->toPlainText().split('\n').filter(QStringLiteral("Écoute"));
+  }
+  // The player is stopped within a second, the buttons as after an end, one line said.
+  void ArretDit(const QString& ligne) {
+    QElapsedTimer t;
+    t.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 5000);
+    QVERIFY2(t.elapsed() <= 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(Actifs(), QStringLiteral("100"));
+    QCOMPARE(Interruptions(), QStringList{ligne});
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(300);
+    QCOMPARE(Interruptions().size(), 1);  // said once
   }
 
  private slots:
@@ -401,6 +438,46 @@ class TestLecteur : public EssaiFenetre {
     QVERIFY(f->STpos->isHidden());
     QVERIFY(!f->Timer1->isActive());
     QTRY_COMPARE(FluxJoues(), 0);
+  }
+
+  void serveurPerduPendantLaLecture() {
+    Serveur serveur;
+    QVERIFY(serveur.Lancer(QStringLiteral("start")));
+    Preparer(30000, 8000, 3);
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    QVERIFY(serveur.Lancer(QStringLiteral("stop")));
+    ArretDit(QStringLiteral(" Écoute interrompue : le serveur de son a coupé la liaison."));
+    // No server: Play says so the same way.
+    Cliquer(btPlay);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
+    QCOMPARE(Interruptions().last(),
+             QStringLiteral(" Écoute impossible : Aucun périphérique de sortie audio n'est "
+                            "disponible."));
+    // A new server: Play finds it, and so does the next conversion.
+    QVERIFY(serveur.Lancer(QStringLiteral("start")));
+    Cliquer(btPlay);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QVERIFY(Interruptions().isEmpty());
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+  }
+
+  void serveurFigePendantLaLecture() {
+    Serveur serveur;
+    QVERIFY(serveur.Lancer(QStringLiteral("start")));
+    Preparer(30000, 8000, 3);
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    QVERIFY(::kill(static_cast<pid_t>(serveur.Pid()), SIGSTOP) == 0);
+    ArretDit(QStringLiteral(" Écoute interrompue : la sortie audio ne joue plus."));
+    // Thawed, the server plays the next Play.
+    QVERIFY(::kill(static_cast<pid_t>(serveur.Pid()), SIGCONT) == 0);
+    Cliquer(btPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
+    QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
   }
 
   void fermerLaFenetrePendantLaLecture() {
