@@ -1,5 +1,6 @@
 // The file-open dialog: on a disk that tells letter case apart, a typed name finds its
-// file whatever the case of its extension, as the name filter does.
+// file whatever the case of its extension, as the name filter does. Its columns are in
+// French and wide enough for their texts.
 #pragma once
 
 #include <QFileDialog>
@@ -14,4 +15,15 @@ class DialogueWav : public QFileDialog {
 
  public slots:
   void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* objet, QEvent* e) override;
+
+ private:
+  // The file that the name typed now would open, or an empty text.
+  QString FichierTape() const;
+  void Amenager();
+
+  bool amenage_ = false;
 };

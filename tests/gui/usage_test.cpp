@@ -38,9 +38,10 @@ class TestUsage : public EssaiFenetre {
     if (!QFile::copy(QStringLiteral(WAV2EPROM_DEMO), chemin)) qFatal("copy");
     return chemin;
   }
-  // Types `texte` into the dialog's name field key by key, as a user does, then Enter.
-  void Taper(const QString& dossierDialogue, const QString& texte) {
-    QuandModal([dossierDialogue, texte](QWidget* w) {
+  // Types `texte` into the dialog's name field key by key, as a user does, then Enter or
+  // a click on Open.
+  void Taper(const QString& dossierDialogue, const QString& texte, bool souris = false) {
+    QuandModal([dossierDialogue, texte, souris](QWidget* w) {
       auto* d = qobject_cast<QFileDialog*>(w);
       if (!d) return;
       d->setDirectory(dossierDialogue);
@@ -50,7 +51,17 @@ class TestUsage : public EssaiFenetre {
       edit->setFocus();
       QTest::keyClicks(edit, texte, Qt::NoModifier, 20);
       QTest::qWait(300);  // the completion list shows up meanwhile
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (souris) {
+        QPushButton* ouvrir = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                                  ->button(QDialogButtonBox::Open);
+        // The click that closes the completion list reaches the button under X, not here.
+        while (QWidget* liste = QApplication::activePopupWidget()) liste->close();
+        QTest::qWait(200);  // the dialog's own updates of the button come first
+        if (!ouvrir->isEnabled()) qWarning("Open stays grey");
+        QTest::mouseClick(ouvrir, Qt::LeftButton);
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
       // A refused name keeps the dialog: close it so that the test fails, not hangs.
       QTimer::singleShot(3000, d, [d] {
         if (QWidget* boite = QApplication::activeModalWidget(); boite && boite != d) boite->close();
@@ -83,20 +94,27 @@ class TestUsage : public EssaiFenetre {
   void nomTapePuisUnSeulClic_data() {
     QTest::addColumn<QString>("fichier");
     QTest::addColumn<QString>("tape");
-    QTest::newRow("nom entier") << "accueil.wav"
-                                << "accueil.wav";
-    QTest::newRow("sans extension, .wav") << "accueil.wav"
-                                          << "accueil";
-    QTest::newRow("sans extension, .WAV") << "VOIX.WAV"
-                                          << "VOIX";
-    QTest::newRow("sans extension, .Wav") << "son.Wav"
-                                          << "son";
+    QTest::addColumn<bool>("souris");
+    for (const bool souris : {false, true}) {
+      const char* par = souris ? " (clic)" : "";
+      QTest::addRow("nom entier%s", par) << "accueil.wav"
+                                         << "accueil.wav" << souris;
+      QTest::addRow("sans extension, .wav%s", par) << "accueil.wav"
+                                                   << "accueil" << souris;
+      QTest::addRow("sans extension, .WAV%s", par) << "VOIX.WAV"
+                                                   << "VOIX" << souris;
+      QTest::addRow("sans extension, .Wav%s", par) << "son.Wav"
+                                                   << "son" << souris;
+      QTest::addRow("autre casse%s", par) << "voix8.wav"
+                                          << "VOIX8.Wav" << souris;
+    }
   }
   void nomTapePuisUnSeulClic() {
     QFETCH(QString, fichier);
     QFETCH(QString, tape);
+    QFETCH(bool, souris);
     const QString source = Copier(QStringLiteral("%1/%2").arg(QTest::currentDataTag(), fichier));
-    Taper(QFileInfo(source).absolutePath(), tape);
+    Taper(QFileInfo(source).absolutePath(), tape, souris);
     QCOMPARE(f->STnom->text(), source);
     QVERIFY(f->Selection().FichierValide);
     // Nothing of the dialog stays over the window, which has the focus back.
