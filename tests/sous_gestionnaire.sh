@@ -26,4 +26,8 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+# The desktop's text resolution, as a desktop at 150 % sets it: XFT_DPI=144.
+if [ -n "${XFT_DPI:-}" ]; then
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$XFT_DPI"
+fi
 QT_QPA_PLATFORM=xcb "$programme" "$@"

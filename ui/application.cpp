@@ -25,6 +25,12 @@ int& AvantLApplication(int& argc) {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(AvantLApplication(argc), argv) {
+  // The dialogs' and boxes' font in pixels too, as 96 DPI would make it from its points.
+  QFont police = font();
+  if (police.pointSizeF() > 0) {
+    police.setPixelSize(qRound(police.pointSizeF() * 96 / 72));
+    setFont(police);
+  }
   const QLocale francais(QLocale::French, QLocale::France);
   QLocale::setDefault(francais);
   // The dialogs' buttons and labels, the report's context menu.

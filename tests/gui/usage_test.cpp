@@ -4,7 +4,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -328,6 +330,56 @@ class TestUsage : public EssaiFenetre {
     QCOMPARE(f->BoutonConvertir->geometry(), QRect(456, 267, 89, 25));
     if (const QByteArray dpi = qgetenv("QT_FONT_DPI"); !dpi.isEmpty())
       QCOMPARE(f->screen()->logicalDotsPerInch(), dpi.toDouble());
+  }
+
+  // Under a window manager, run twice by captures_ppp.sh: what the X server shows of the
+  // window, the file dialog and a box, written to $CAPTURES, or compared with the
+  // pictures of $CAPTURES_REFERENCE taken at another resolution.
+  void capturesAToutesResolutions() {
+    const QString dossierCaptures = qEnvironmentVariable("CAPTURES");
+    if (dossierCaptures.isEmpty()) QSKIP("captures_ppp.sh runs this one");
+    const QString reference = qEnvironmentVariable("CAPTURES_REFERENCE");
+    QDir().mkpath(dossierCaptures);
+    QApplication::setCursorFlashTime(0);  // the caret does not blink
+    QMap<QString, QImage> vues;
+    auto prendre = [&](const QString& nom, QWidget* w) {
+      QTest::qWait(500);  // painted, frame drawn
+      vues[nom] =
+          w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      vues[nom].save(QStringLiteral("%1/%2.png").arg(dossierCaptures, nom));
+    };
+    prendre(QStringLiteral("fenetre"), f.get());
+    QuandModal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      // The same folder and places at every resolution.
+      d->setSidebarUrls({QUrl(QStringLiteral("file:")),
+                         QUrl::fromLocalFile(qEnvironmentVariable("CAPTURES_DOSSIER"))});
+      d->setDirectory(qEnvironmentVariable("CAPTURES_DOSSIER"));
+      auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+      QTRY_VERIFY_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()) == 3, 5000);
+      prendre(QStringLiteral("dialogue"), d);
+      d->reject();
+    });
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    QuandModal([&](QWidget* w) {
+      prendre(QStringLiteral("boite"), w);
+      w->close();
+    });
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QCOMPARE(vues.size(), 3);
+    if (reference.isEmpty()) return;
+    for (auto it = vues.cbegin(); it != vues.cend(); ++it) {
+      const QImage avant(QStringLiteral("%1/%2.png").arg(reference, it.key()));
+      QCOMPARE(it.value().size(), avant.size());
+      int differents = 0;
+      for (int y = 0; y < avant.height(); ++y)
+        for (int x = 0; x < avant.width(); ++x)
+          differents +=
+              it.value().pixel(x, y) != avant.convertToFormat(QImage::Format_RGB32).pixel(x, y);
+      // A few anti-aliased pixels at most.
+      QVERIFY2(differents <= 8,
+               qPrintable(QStringLiteral("%1 : %2 pixels differ").arg(it.key()).arg(differents)));
+    }
   }
 
   // Under a window manager (see the test list): the whole frame is centred.
