@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -19,6 +21,16 @@ int& AvantLApplication(int& argc) {
   // memory only.
   for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/wav2eprom"));
+  // The sound library writes a new random cookie into the user's configuration when it
+  // finds none there; an existing one is still read. No server can expect a cookie that
+  // does not exist yet: zeros do as well, and a local server knows its user anyway.
+  if (qEnvironmentVariableIsEmpty("PULSE_COOKIE")) {
+    const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                               ? QDir::homePath() + QStringLiteral("/.config")
+                               : qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QFileInfo::exists(config + QStringLiteral("/pulse/cookie")))
+      qputenv("PULSE_COOKIE", "/dev/zero");
+  }
   return argc;
 }
 
