@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Window tests under Xvfb with a window manager (openbox) drawing the frames.
 #   sous_gestionnaire.sh TEST_PROGRAM FUNCTION...
+#   sous_gestionnaire.sh SCRIPT ARGUMENTS...
 set -euo pipefail
 programme=$1
 shift
