@@ -88,7 +88,7 @@ void LecteurMedia::Play() {
     // A fresh connection each time: whatever server and device exist now.
     sortie_ = std::make_unique<SortieSon>(echantillons_, position_, frequence_);
   } catch (const std::exception& e) {
-    Interrompre(QStringLiteral("Écoute impossible : ") + QString::fromUtf8(e.what()));
+    Interrompre(QStringLiteral("Écoute impossible :\n") + QString::fromUtf8(e.what()));
     return;
   }
   debut_ = position_;
@@ -110,12 +110,12 @@ void LecteurMedia::Surveiller() {
     mode_ = mpStopped;
     Activer(true, false, false);
   } else if (etat == SortieSon::Etat::Perdu) {
-    Interrompre(QStringLiteral("Écoute interrompue : le serveur de son a coupé la liaison."));
+    Interrompre(QStringLiteral("Écoute interrompue :\nle serveur de son a coupé la liaison."));
   } else if (const qint64 avancees = sortie_->Avancees(); avancees != dernier_) {
     dernier_ = avancees;
     immobile_.start();
   } else if (immobile_.elapsed() > kImmobileMax) {
-    Interrompre(QStringLiteral("Écoute interrompue : la sortie audio ne joue plus."));
+    Interrompre(QStringLiteral("Écoute interrompue :\nla sortie audio ne joue plus."));
   }
 }
 

@@ -49,7 +49,8 @@ class LecteurMedia : public QWidget {
 
  signals:
   void EtatChange();
-  // Said once, in French, when a playback could not go on or could not start.
+  // Said once, in French, when a playback could not go on or could not start: a title
+  // line, then the reason, short enough for the report's width.
   void Interrompu(const QString& texte);
 
  protected:

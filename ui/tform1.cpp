@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 
@@ -157,8 +158,9 @@ TForm1::TForm1(QWidget* parent)
   MediaPlayer1->OnClick = [this](QObject* s, TMPBtnType b, bool& d) { MediaPlayer1Click(s, b, d); };
   // In the report rather than in a box: the next conversion is not held up.
   connect(MediaPlayer1, &LecteurMedia::Interrompu, this, [this](const QString& texte) {
+    if (!Memo->document()->lastBlock().text().isEmpty()) AjouterLigne("");
+    for (const QString& ligne : texte.split('\n')) AjouterLigne(" " + ligne.toStdString());
     AjouterLigne("");
-    AjouterLigne(" " + texte.toStdString());
   });
 
   setAcceptDrops(true);

@@ -89,8 +89,13 @@ class TestLecteur : public EssaiFenetre {
     for (TMPBtnType b : {btPlay, btPause, btStop}) s += f->MediaPlayer1->Enabled(b) ? '1' : '0';
     return s;
   }
+  // The player's lines in the report, each with the reason that follows it.
   QStringList Interruptions() const {
-    return f->Memo->toPlainText().split('\n').filter(QStringLiteral("Écoute"));
+    const QStringList lignes = f->Memo->toPlainText().split('\n');
+    QStringList dits;
+    for (qsizetype i = 0; i + 1 < lignes.size(); ++i)
+      if (lignes[i].startsWith(QStringLiteral(" Écoute"))) dits << lignes[i] + '|' + lignes[i + 1];
+    return dits;
   }
   // The player is stopped within a second, the buttons as after an end, one line said.
   void ArretDit(const QString& ligne) {
@@ -447,13 +452,18 @@ class TestLecteur : public EssaiFenetre {
     Cliquer(btPlay);
     QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
     QVERIFY(serveur.Lancer(QStringLiteral("stop")));
-    ArretDit(QStringLiteral(" Écoute interrompue : le serveur de son a coupé la liaison."));
+    ArretDit(QStringLiteral(" Écoute interrompue :| le serveur de son a coupé la liaison."));
     // No server: Play says so the same way.
     Cliquer(btPlay);
     QCOMPARE(f->MediaPlayer1->Mode(), mpStopped);
     QCOMPARE(Interruptions().last(),
-             QStringLiteral(" Écoute impossible : Aucun périphérique de sortie audio n'est "
+             QStringLiteral(" Écoute impossible :| Aucun périphérique de sortie audio n'est "
                             "disponible."));
+    // The player's lines fit the report's width: it has no horizontal scroll bar.
+    const QFontMetrics m(f->Memo->font());
+    for (const QString& dit : Interruptions())
+      for (const QString& ligne : dit.split('|'))
+        QVERIFY2(m.horizontalAdvance(ligne) <= f->Memo->viewport()->width() - 8, qPrintable(ligne));
     // A new server: Play finds it, and so does the next conversion.
     QVERIFY(serveur.Lancer(QStringLiteral("start")));
     Cliquer(btPlay);
@@ -472,7 +482,7 @@ class TestLecteur : public EssaiFenetre {
     Cliquer(btPlay);
     QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 200, 15000);
     QVERIFY(::kill(static_cast<pid_t>(serveur.Pid()), SIGSTOP) == 0);
-    ArretDit(QStringLiteral(" Écoute interrompue : la sortie audio ne joue plus."));
+    ArretDit(QStringLiteral(" Écoute interrompue :| la sortie audio ne joue plus."));
     // Thawed, the server plays the next Play.
     QVERIFY(::kill(static_cast<pid_t>(serveur.Pid()), SIGCONT) == 0);
     Cliquer(btPlay);
