@@ -112,7 +112,7 @@ void DialogueWav::Amenager() {
   setProxyModel(new ColonnesEnFrancais(this));
   // Wide enough for the longest size, type and date, the sidebar for "Ordinateur".
   const QFontMetrics m(font());
-  const int marge = 2 * m.averageCharWidth() + 8;
+  const int marge = 2 * m.averageCharWidth() + 20;  // the cell's padding, the sort arrow
   if (auto* vue = findChild<QTreeView*>(QStringLiteral("treeView"))) {
     QHeaderView* entete = vue->header();
     const QLocale francais;
@@ -128,7 +128,7 @@ void DialogueWav::Amenager() {
       const QString titre = vue->model()->headerData(colonne, Qt::Horizontal).toString();
       entete->setSectionResizeMode(colonne, QHeaderView::Fixed);
       entete->resizeSection(
-          colonne, std::max(m.horizontalAdvance(texte), m.horizontalAdvance(titre)) + marge + 12);
+          colonne, std::max(m.horizontalAdvance(texte), m.horizontalAdvance(titre)) + marge);
     }
   }
   resize(std::max(width(), 720), std::max(height(), 420));
