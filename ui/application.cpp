@@ -1,39 +1,14 @@
 #include "application.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
 #include <exception>
 
-namespace {
+#include "sortie_son.h"
 
-// Whether the sound library would find a cookie of the user's: named by the
-// environment, by a client.conf, or in its usual place.
-bool CookieNomme() {
-  if (!qEnvironmentVariableIsEmpty("PULSE_COOKIE") ||
-      !qEnvironmentVariableIsEmpty("PULSE_CLIENTCONFIG"))
-    return true;
-  const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
-                             ? QDir::homePath() + QStringLiteral("/.config")
-                             : qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (QFileInfo::exists(config + QStringLiteral("/pulse/cookie"))) return true;
-  QStringList fichiers = {config + QStringLiteral("/pulse/client.conf"),
-                          QStringLiteral("/etc/pulse/client.conf")};
-  const QDir suite(QStringLiteral("/etc/pulse/client.conf.d"));
-  for (const QString& nom : suite.entryList({QStringLiteral("*.conf")}, QDir::Files))
-    fichiers << suite.filePath(nom);
-  for (const QString& chemin : fichiers) {
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    while (!f.atEnd())
-      if (f.readLine().trimmed().startsWith("cookie-file")) return true;
-  }
-  return false;
-}
+namespace {
 
 // Set before the application object exists.
 int& AvantLApplication(int& argc) {
@@ -46,10 +21,8 @@ int& AvantLApplication(int& argc) {
   // memory only.
   for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/wav2eprom"));
-  // The sound library writes a new random cookie into the user's configuration when it
-  // finds none to read. When nothing names one, no server can expect it: zeros do as
-  // well, and a local server knows its user anyway.
-  if (!CookieNomme()) qputenv("PULSE_COOKIE", "/dev/zero");
+  // Nor a sound cookie; this sets the environment, before any thread exists.
+  SortieSon::SansCookieNouveau();
   return argc;
 }
 

@@ -2,6 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -12,7 +15,7 @@ namespace {
 constexpr pa_usec_t kDelaiReponse = 3 * PA_USEC_PER_SEC;  // to connect, to open the stream
 constexpr pa_usec_t kTampon = 100 * PA_USEC_PER_MSEC;     // what the server holds ahead
 
-const char* const kAucunePeripherique = "Aucun périphérique de sortie audio n'est disponible.";
+const char* const kAucunPeripherique = "Aucun périphérique de sortie audio n'est disponible.";
 
 [[noreturn]] void Refuser(const std::string& texte) {
   throw std::runtime_error(texte);
@@ -24,6 +27,30 @@ pa_sample_spec Format(int frequence) {
     Refuser("Le périphérique de sortie audio ne sait pas jouer ce format (8 bits, mono, " +
             std::to_string(frequence) + " Hz).");
   return s;
+}
+
+// Whether the library would find a cookie of the user's: named by the environment, by a
+// client.conf, or in its usual place.
+bool CookieNomme() {
+  if (!qEnvironmentVariableIsEmpty("PULSE_COOKIE") ||
+      !qEnvironmentVariableIsEmpty("PULSE_CLIENTCONFIG"))
+    return true;
+  const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                             ? QDir::homePath() + QStringLiteral("/.config")
+                             : qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (QFileInfo::exists(config + QStringLiteral("/pulse/cookie"))) return true;
+  QStringList fichiers = {config + QStringLiteral("/pulse/client.conf"),
+                          QStringLiteral("/etc/pulse/client.conf")};
+  const QDir suite(QStringLiteral("/etc/pulse/client.conf.d"));
+  for (const QString& nom : suite.entryList({QStringLiteral("*.conf")}, QDir::Files))
+    fichiers << suite.filePath(nom);
+  for (const QString& chemin : fichiers) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    while (!f.atEnd())
+      if (f.readLine().trimmed().startsWith("cookie-file")) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -153,22 +180,26 @@ struct SortieSon::Liaison {
   }
 };
 
+void SortieSon::SansCookieNouveau() {
+  if (!CookieNomme()) qputenv("PULSE_COOKIE", "/dev/zero");
+}
+
 void SortieSon::Verifier(int frequence) {
   Format(frequence);
   Liaison l;
-  if (!l.Connecter()) Refuser(kAucunePeripherique);
+  if (!l.Connecter()) Refuser(kAucunPeripherique);
   pa_threaded_mainloop_lock(l.boucle);
   l.ChercherSortie();
   const bool sortie = l.sortie;
   pa_threaded_mainloop_unlock(l.boucle);
-  if (!sortie) Refuser(kAucunePeripherique);
+  if (!sortie) Refuser(kAucunPeripherique);
 }
 
 SortieSon::SortieSon(const QByteArray& echantillons, qint64 debut, int frequence) {
   const pa_sample_spec format = Format(frequence);
   l_ = std::make_unique<Liaison>();
   Liaison& l = *l_;
-  if (!l.Connecter()) Refuser(kAucunePeripherique);
+  if (!l.Connecter()) Refuser(kAucunPeripherique);
   l.octets = echantillons.mid(debut);
   pa_threaded_mainloop_lock(l.boucle);
   l.flux = pa_stream_new(l.contexte, "Aperçu de l'EPROM", &format, nullptr);
@@ -193,7 +224,7 @@ SortieSon::SortieSon(const QByteArray& echantillons, qint64 debut, int frequence
       });
   }
   pa_threaded_mainloop_unlock(l.boucle);
-  if (!pret) Refuser(kAucunePeripherique);
+  if (!pret) Refuser(kAucunPeripherique);
 }
 
 SortieSon::~SortieSon() = default;

@@ -11,6 +11,12 @@ class SortieSon {
  public:
   enum class Etat { Joue, Fini, Perdu };
 
+  // The library writes a new random cookie into the user's configuration when it finds
+  // none to read. When nothing names one, no server can expect it: zeros do as well, and
+  // a local server knows its user anyway. Sets the environment: call it before any
+  // thread starts.
+  static void SansCookieNouveau();
+
   // Throws std::runtime_error with a French message when no server answers, the server
   // has no output, or it cannot play this rate.
   static void Verifier(int frequence);
@@ -32,8 +38,7 @@ class SortieSon {
   Etat Lire() const;
   void Suspendre(bool oui);
 
-  struct Liaison;
-
  private:
+  struct Liaison;
   std::unique_ptr<Liaison> l_;
 };

@@ -369,13 +369,13 @@ class TestUsage : public EssaiFenetre {
     QCOMPARE(vues.size(), 3);
     if (reference.isEmpty()) return;
     for (auto it = vues.cbegin(); it != vues.cend(); ++it) {
-      const QImage avant(QStringLiteral("%1/%2.png").arg(reference, it.key()));
+      const QImage avant = QImage(QStringLiteral("%1/%2.png").arg(reference, it.key()))
+                               .convertToFormat(QImage::Format_RGB32);
       QCOMPARE(it.value().size(), avant.size());
       int differents = 0;
       for (int y = 0; y < avant.height(); ++y)
         for (int x = 0; x < avant.width(); ++x)
-          differents +=
-              it.value().pixel(x, y) != avant.convertToFormat(QImage::Format_RGB32).pixel(x, y);
+          differents += it.value().pixel(x, y) != avant.pixel(x, y);
       // A few anti-aliased pixels at most.
       QVERIFY2(differents <= 8,
                qPrintable(QStringLiteral("%1 : %2 pixels differ").arg(it.key()).arg(differents)));
