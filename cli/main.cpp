@@ -2,9 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <clocale>
-#include <exception>
-#include <new>
+#include <cerrno>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,21 +10,32 @@
 
 #include "assembler.h"
 #include "convertir.h"
-#include "descripteurs.h"
 #include "extraire.h"
-#include "preparer.h"
-#include "signaux.h"
+#include "principal.h"
+#include "raisons.h"
 #include "sortie.h"
+#include "texte.h"
 #include "verifier.h"
 
 namespace {
+
+// Why preparer's program could not be started.
+int erreurPreparateur = 0;
+
+int PreparateurIntrouvable(std::span<char* const>) {
+  const std::string chemin = CheminPreparateur();
+  Dire(stderr, "wav2eprom-cli preparer : ne peut pas être lancé" +
+                   (chemin.empty() ? std::string() : " (" + eprom::Echapper(chemin) + ")") + " : " +
+                   eprom::RaisonSysteme(erreurPreparateur) + '\n');
+  return 1;
+}
 
 struct SousCommande {
   std::string_view Nom, Accentue;
   int (*Lancer)(std::span<char* const>);
 };
 constexpr SousCommande kCommandes[] = {
-    {"preparer", "préparer", Preparer},
+    {"preparer", "préparer", PreparateurIntrouvable},
     {"extraire", "extraire", Extraire},
     {"verifier", "vérifier", Verifier},
     {"assembler", "assembler", Assembler},
@@ -75,20 +84,13 @@ int Lancer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything is opened: no output may take the number of a closed stream.
-  if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
-  NoterLesSignaux();
-  // The user's language and character set for the system's reasons; numbers stay as the
-  // reports write them.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
-  int code = 1;
-  try {
-    code = Lancer(argc, argv);
-  } catch (const std::bad_alloc&) {
-    Dire(stderr, "wav2eprom-cli : mémoire insuffisante\n");
-  } catch (const std::exception& e) {
-    Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
+  // preparer gets the process as it was started: its descriptors, its signals.
+  if (argc > 1) {
+    const std::string_view mot = argv[1];
+    if (mot == kCommandes[0].Nom || mot == kCommandes[0].Accentue) {
+      LancerPreparateur(argc, argv);
+      erreurPreparateur = errno;
+    }
   }
-  return FinirSurSignal(code);
+  return Principal(argc, argv, Lancer);
 }

@@ -15,7 +15,8 @@ cmake --build --preset default
 deb=$(ls "$racine"/build/default/wav2eprom_*.deb)
 # Pedantic infos that stay are explained in HACKING.md.
 lintian --pedantic -I --fail-on error,warning "$deb"
-for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
+# preparer's program is scanned too: its libraries are in Depends.
+for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n libsndfile1 libsoxr0; do
   dpkg-deb -f "$deb" Depends | grep -q "$paquet"
 done
 
@@ -39,6 +40,9 @@ wav2eprom-cli --version
 travail=$(mktemp -d)
 cp /usr/share/wav2eprom/accueil.wav "$travail/"
 (cd "$travail" && wav2eprom-cli accueil.wav >/dev/null && cmp <(tail -c +57 EPROM.WAV) EPROM.BIN)
+test -x /usr/lib/wav2eprom/wav2eprom-preparer
+(cd "$travail" && wav2eprom-cli preparer accueil.wav prepare.wav --frequence 8000 >/dev/null &&
+  wav2eprom-cli prepare.wav >/dev/null)
 rm -rf "$travail"
 # The window, started as the menu entry starts it.
 exec_menu=$(sed -n 's/^Exec=//p' /usr/share/applications/wav2eprom.desktop)

@@ -1,0 +1,55 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "descripteurs.h"
+#include "signaux.h"
+#include "sortie.h"
+
+int Principal(int argc, char** argv, int (*lancer)(int, char**)) {
+  // Before anything is opened: no output may take the number of a closed stream.
+  if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
+  NoterLesSignaux();
+  // The user's language and character set for the system's reasons; numbers stay as the
+  // reports write them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  int code = 1;
+  try {
+    code = lancer(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Dire(stderr, "wav2eprom-cli : mémoire insuffisante\n");
+  } catch (const std::exception& e) {
+    Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
+  }
+  return FinirSurSignal(code);
+}
+
+std::string CheminPreparateur() {
+  // Found beside this program's own file, never through PATH or the arguments.
+  std::string moi(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", moi.data(), moi.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= moi.size()) {
+    if (n > 0) errno = ENAMETOOLONG;
+    return {};
+  }
+  moi.resize(static_cast<std::size_t>(n));
+  moi.resize(moi.rfind('/') + 1);
+  return std::filesystem::path(moi + WAV2EPROM_PREPARATEUR).lexically_normal().string();
+}
+
+void LancerPreparateur(int argc, char** argv) {
+  const std::string chemin = CheminPreparateur();
+  if (chemin.empty()) return;
+  std::vector<char*> args{const_cast<char*>(chemin.c_str())};
+  args.insert(args.end(), argv + 2, argv + argc);
+  args.push_back(nullptr);
+  ::execv(chemin.c_str(), args.data());
+}

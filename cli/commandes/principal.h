@@ -1,0 +1,15 @@
+// What every program of the command line does around its command.
+#pragma once
+
+// Opens the missing standard descriptors, notes the signals, takes the user's language,
+// runs `lancer` and turns an escaping error into a message; gives the exit code.
+int Principal(int argc, char** argv, int (*lancer)(int argc, char** argv));
+
+// preparer is a program of its own, so that the other commands do not load its audio
+// libraries. Runs it in this process with the arguments after the command's name; returns
+// only when it cannot be started, with errno set.
+void LancerPreparateur(int argc, char** argv);
+
+// The program LancerPreparateur starts, or an empty text when this program's own file
+// cannot be found.
+std::string CheminPreparateur();
