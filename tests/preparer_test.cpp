@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "outils.h"
+#include "source_mono.h"
 
 namespace {
 
@@ -475,3 +478,83 @@ TEST(Preparer, CommeSoxRateV) {
 }
 
 }  // namespace
+
+// The mix to mono gives, bit for bit, what a plain loop over each frame gives: the mean
+// from zero in channel order (-0 becomes +0), NaN as silence, an infinity as full scale or
+// silence, the peak of the finite samples. Blocks with and without non-finite values; a sum
+// of finite values that overflows.
+TEST(Preparer, MelangeCommeLaBoucleExacte) {
+  const DossierTemp d;
+  const std::size_t kBloc = 65536;
+  std::mt19937 alea(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const struct {
+    const char* nom;
+    int canaux;
+    bool nonFinis;  // in the second block only
+  } cas[] = {{"mono", 1, false},    {"mono non finis", 1, true},
+             {"stereo", 2, false},  {"stereo non finis", 2, true},
+             {"3 canaux", 3, true}, {"5.1", 6, false}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto canaux = static_cast<std::size_t>(c.canaux);
+    const std::size_t trames = kBloc + 4000;
+    std::vector<float> e(trames * canaux);
+    for (float& x : e) x = u(alea);
+    e[0] = -0.0f;
+    for (std::size_t k = 0; k < canaux; ++k) e[5 * canaux + k] = -0.0f;
+    e[7 * canaux] = 3e38f;  // with another 3e38, a finite sum that overflows (stereo and up)
+    e[7 * canaux + canaux - 1] = 3e38f;
+    if (c.nonFinis) {
+      e[(kBloc + 10) * canaux] = std::nanf("");
+      e[(kBloc + 11) * canaux] = INFINITY;
+      e[(kBloc + 12) * canaux] = -INFINITY;
+    }
+    const auto chemin = d / "s.wav";
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = c.canaux;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(chemin.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    sf_writef_float(f, e.data(), static_cast<sf_count_t>(trames));
+    sf_close(f);
+
+    for (const bool infiniNul : {false, true}) {
+      SourceMono source(chemin.string());
+      ASSERT_TRUE(source.Ouverte()) << source.Erreur();
+      std::vector<float> lu, bloc;
+      while (source.Lire(bloc, kBloc, infiniNul) && !bloc.empty())
+        lu.insert(lu.end(), bloc.begin(), bloc.end());
+      std::vector<float> attendu(trames);
+      std::int64_t nonFinis = 0;
+      float crete = 0;
+      for (std::size_t i = 0; i < trames; ++i) {
+        float somme = 0;
+        for (std::size_t k = 0; k < canaux; ++k) somme += e[i * canaux + k];
+        float v = somme / static_cast<float>(canaux);
+        if (std::isnan(v)) {
+          v = 0;
+          ++nonFinis;
+        } else if (std::isinf(v)) {
+          v = infiniNul ? 0.0f : std::copysign(1.0f, v);
+          ++nonFinis;
+        } else {
+          crete = std::max(crete, std::fabs(v));
+        }
+        attendu[i] = v;
+      }
+      ASSERT_EQ(lu.size(), trames);
+      std::size_t differents = 0;
+      for (std::size_t i = 0; i < trames; ++i)
+        differents +=
+            std::bit_cast<std::uint32_t>(lu[i]) != std::bit_cast<std::uint32_t>(attendu[i]);
+      EXPECT_EQ(differents, 0u) << "infiniNul " << infiniNul;
+      EXPECT_EQ(source.NonFinis(), nonFinis);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(source.Crete()), std::bit_cast<std::uint32_t>(crete));
+      if (c.canaux > 1) {
+        EXPECT_GT(nonFinis, 0) << "the overflowing sum";
+      }
+    }
+  }
+}

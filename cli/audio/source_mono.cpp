@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "melange.h"
 #include "octets.h"
 #include "raisons.h"
 #include "texte.h"
@@ -182,20 +183,23 @@ bool SourceMono::Lire(std::vector<float>& mono, std::size_t max, bool infiniNul)
     return false;
   }
   mono.resize(static_cast<std::size_t>(std::max<sf_count_t>(n, 0)));
-  for (std::size_t i = 0; i < mono.size(); ++i) {
-    float somme = 0;
-    for (std::size_t c = 0; c < canaux; ++c) somme += entrelace_[i * canaux + c];
-    float v = somme / static_cast<float>(canaux);
-    if (std::isnan(v)) {
-      v = 0;
-      ++nonFinis_;
-    } else if (std::isinf(v)) {
-      v = infiniNul ? 0.0f : std::copysign(1.0f, v);
-      ++nonFinis_;
-    } else {
-      crete_ = std::max(crete_, std::fabs(v));
+  Melanger(entrelace_.data(), canaux, mono);
+  // One pass over the finite block; a block with a NaN or an infinity goes the long way.
+  const float crete = CreteSiFini(mono);
+  if (crete >= 0) {
+    crete_ = std::max(crete_, crete);
+  } else {
+    for (float& v : mono) {
+      if (std::isnan(v)) {
+        v = 0;
+        ++nonFinis_;
+      } else if (std::isinf(v)) {
+        v = infiniNul ? 0.0f : std::copysign(1.0f, v);
+        ++nonFinis_;
+      } else {
+        crete_ = std::max(crete_, std::fabs(v));
+      }
     }
-    mono[i] = v;
   }
   lues_ += static_cast<std::int64_t>(mono.size());
   return true;

@@ -1,6 +1,8 @@
 // What every program of the command line does around its command.
 #pragma once
 
+#include <string>
+
 // Opens the missing standard descriptors, notes the signals, takes the user's language,
 // runs `lancer` and turns an escaping error into a message; gives the exit code.
 int Principal(int argc, char** argv, int (*lancer)(int argc, char** argv));
