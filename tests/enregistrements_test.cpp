@@ -159,6 +159,15 @@ TEST(Enregistrements, BruitAccepteDommageRefuse) {
        "ligne 2 : le compte annonce 2 enregistrements de données, le fichier en a 1"},
       {"S4", M, S('4', 0, 2, {1}), {}, "ligne 1 : type d'enregistrement inconnu"},
       {"S longueur", M, "S1060000AABB94\n", {}, "ligne 1 : longueur fausse"},
+      // A DOS end-of-file mark ends the text only where it is the first and nothing but
+      // marks, blanks and NULs follows; the end record is optional here, so it is read.
+      {"S Ctrl-Z final", M, S('1', 0, 2, {1, 2}) + "\x1A\x1A\r\n\x00"s, {1, 2}, ""},
+      {"S Ctrl-Z collé", M, "S10500000102F7\x1A", {1, 2}, ""},
+      {"S Ctrl-Z commenté puis final",
+       M,
+       "; lu\x1A\n" + S('1', 0, 2, {1, 2}) + "\x1A",
+       {},
+       "ligne 3 : caractère inattendu 0x1A en colonne 1"},
       {"S doublon",
        M,
        S('1', 0, 2, {1, 2}) + S('1', 1, 2, {3}),
@@ -199,6 +208,8 @@ TEST(Enregistrements, ReconnusASonContenuEtNonAuNom) {
       {std::string(4096, 'A'), FormatPuce::Binaire},  // a chip that reads 0x41 everywhere
       {std::string(4096, '\n'), FormatPuce::Binaire},
       {std::string(4096, '\xFF'), FormatPuce::Binaire},
+      // What follows a final Ctrl-Z is not looked at.
+      {":00000001FF\r\n\x1A" + std::string(5000, '\0'), FormatPuce::IntelHex},
   };
   for (const auto& c : cas) EXPECT_EQ(FormatDe(Octetsde(c.texte)), c.format) << c.texte;
 }

@@ -1,6 +1,7 @@
 #include "enregistrements.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "texte.h"
@@ -9,11 +10,19 @@ namespace {
 
 constexpr std::size_t kDebutExamine = 4096;
 
+// Each character's value as a hexadecimal digit, or -1.
+constexpr auto kChiffres = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                           : -1);
+  return t;
+}();
+
 int Chiffre(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return kChiffres[c];
 }
 
 bool Blanc(std::uint8_t c) {
@@ -26,35 +35,29 @@ bool Texte(std::uint8_t c) {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-// The text without its byte-order mark, and without a DOS end-of-file mark when nothing
-// but more of them, blanks and NULs follows it.
-std::span<const std::uint8_t> Utile(std::span<const std::uint8_t> t) {
-  if (t.size() >= 3 && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) t = t.subspan(3);
-  const auto z = std::find(t.begin(), t.end(), kCtrlZ);
-  if (std::all_of(z, t.end(), [](std::uint8_t c) { return c == kCtrlZ || c == 0 || Blanc(c); }))
-    t = t.first(static_cast<std::size_t>(z - t.begin()));
-  return t;
-}
-
 struct Ligne {
   std::span<const std::uint8_t> Texte;
   std::size_t Numero = 0;
 };
 
-// The lines that carry something: blank and ';' lines are passed over.
+// The lines that carry something: blank and ';' lines are passed over. The text goes
+// without its byte-order mark, and ends at a DOS end-of-file mark when that is the first
+// one and nothing but more of them, blanks and NULs follows it. The text is read once: the
+// mark is looked at when the reading reaches it.
 class Lignes {
  public:
-  explicit Lignes(std::span<const std::uint8_t> texte) : texte_(Utile(texte)) {}
+  explicit Lignes(std::span<const std::uint8_t> t) : texte_(t) {
+    if (t.size() >= 3 && t[0] == 0xEF && t[1] == 0xBB && t[2] == 0xBF) texte_ = t.subspan(3);
+  }
 
   std::optional<Ligne> Suivante() {
     while (pos_ < texte_.size()) {
       // A line ends in LF, CR LF or CR alone.
-      const auto fin =
-          std::find_if(texte_.begin() + static_cast<std::ptrdiff_t>(pos_), texte_.end(),
-                       [](std::uint8_t c) { return c == '\n' || c == '\r'; });
-      auto ligne = texte_.subspan(pos_, static_cast<std::size_t>(fin - texte_.begin()) - pos_);
-      pos_ += ligne.size() + 1;
-      if (fin != texte_.end() && *fin == '\r' && pos_ < texte_.size() && texte_[pos_] == '\n')
+      const std::size_t fin = FinDeLigne(pos_);
+      auto ligne = texte_.subspan(pos_, fin - pos_);
+      pos_ = fin + 1;
+      if (fin < texte_.size() && texte_[fin] == '\r' && pos_ < texte_.size() &&
+          texte_[pos_] == '\n')
         ++pos_;
       ++numero_;
       while (!ligne.empty() && Blanc(ligne.back())) ligne = ligne.first(ligne.size() - 1);
@@ -63,31 +66,59 @@ class Lignes {
     }
     return std::nullopt;
   }
-  std::span<const std::uint8_t> Tout() const { return texte_; }
+
+  // The text's first `n` bytes, or all of it when shorter.
+  std::span<const std::uint8_t> Debut(std::size_t n) {
+    n = std::min(n, texte_.size());
+    if (!marqueVue_) {
+      const auto z =
+          std::find(texte_.begin(), texte_.begin() + static_cast<std::ptrdiff_t>(n), kCtrlZ);
+      if (z != texte_.begin() + static_cast<std::ptrdiff_t>(n))
+        Marque(static_cast<std::size_t>(z - texte_.begin()));
+    }
+    return texte_.first(std::min(n, texte_.size()));
+  }
+  const std::uint8_t* Origine() const { return texte_.data(); }
 
  private:
+  // Where the line that starts at `k` ends: its CR or LF, or the end of the text.
+  std::size_t FinDeLigne(std::size_t k) {
+    for (; k < texte_.size(); ++k) {
+      const std::uint8_t c = texte_[k];
+      if (c == '\n' || c == '\r') break;
+      if (c == kCtrlZ && !marqueVue_) Marque(k);  // may end the text at k
+    }
+    return std::min(k, texte_.size());
+  }
+  void Marque(std::size_t k) {
+    marqueVue_ = true;
+    if (std::all_of(texte_.begin() + static_cast<std::ptrdiff_t>(k), texte_.end(),
+                    [](std::uint8_t c) { return c == kCtrlZ || c == 0 || Blanc(c); }))
+      texte_ = texte_.first(k);
+  }
+
   std::span<const std::uint8_t> texte_;
   std::size_t pos_ = 0;
   std::size_t numero_ = 0;
+  bool marqueVue_ = false;
 };
 
 }  // namespace
 
 FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
   Lignes lignes(contenu);
-  const auto premiere = lignes.Suivante();
-  const auto tout = lignes.Tout();
-  const auto t = premiere ? premiere->Texte : tout;
   FormatPuce format = FormatPuce::Texte;
-  if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
-    format = FormatPuce::IntelHex;
-  else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
-           Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
-    format = FormatPuce::Motorola;
-  // Text from the first record on, or from the start when there is none.
-  const std::size_t depuis =
-      format == FormatPuce::Texte ? 0 : static_cast<std::size_t>(t.data() - tout.data());
-  const auto debut = tout.subspan(depuis, std::min(kDebutExamine, tout.size() - depuis));
+  std::size_t depuis = 0;  // text from the first record on, or from the start when there is none
+  if (const auto premiere = lignes.Suivante()) {
+    const auto t = premiere->Texte;
+    if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
+      format = FormatPuce::IntelHex;
+    else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
+             Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
+      format = FormatPuce::Motorola;
+    if (format != FormatPuce::Texte) depuis = static_cast<std::size_t>(t.data() - lignes.Origine());
+  }
+  const auto debut = lignes.Debut(depuis + kDebutExamine).subspan(depuis);
   const auto texte = static_cast<std::size_t>(std::count_if(debut.begin(), debut.end(), Texte));
   if (debut.empty() || texte * 10 < debut.size() * 9) return FormatPuce::Binaire;
   // Text that is no records has lines; a chip that reads one printable value everywhere
@@ -154,15 +185,22 @@ std::string Inattendu(std::uint8_t c, std::size_t colonne) {
   return "caractère inattendu " + quoi + " en colonne " + std::to_string(colonne);
 }
 
-// The hexadecimal pairs after a record's first `entete` characters.
+// The hexadecimal pairs after a record's first `entete` characters. A character that is
+// no digit is told before an odd count.
 Erreur Paires(std::span<const std::uint8_t> ligne, std::size_t entete,
               std::vector<std::uint8_t>& r) {
   r.clear();
-  for (std::size_t k = entete; k < ligne.size(); ++k)
+  std::size_t k = entete;
+  for (; k + 1 < ligne.size(); k += 2) {
+    const int fort = Chiffre(ligne[k]), faible = Chiffre(ligne[k + 1]);
+    if (fort < 0) return Inattendu(ligne[k], k + 1);
+    if (faible < 0) return Inattendu(ligne[k + 1], k + 2);
+    r.push_back(static_cast<std::uint8_t>(fort * 16 + faible));
+  }
+  if (k < ligne.size()) {
     if (Chiffre(ligne[k]) < 0) return Inattendu(ligne[k], k + 1);
-  if ((ligne.size() - entete) % 2 != 0) return "enregistrement mal formé";
-  for (std::size_t k = entete; k < ligne.size(); k += 2)
-    r.push_back(static_cast<std::uint8_t>(Chiffre(ligne[k]) * 16 + Chiffre(ligne[k + 1])));
+    return "enregistrement mal formé";
+  }
   return std::nullopt;
 }
 
