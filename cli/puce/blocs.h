@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "image.h"
 
@@ -23,9 +24,33 @@ void ParBlocsDe16(const eprom::ImageEprom& image, F&& f) {
   }
 }
 
-// `b` as two upper-case hexadecimal digits.
-inline void AjouterHex(std::string& sortie, std::uint8_t b) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  sortie += kHex[b >> 4];
-  sortie += kHex[b & 15];
-}
+// One text record built in place, then added to the file's text whole: its leading
+// characters, then bytes as pairs of upper-case hexadecimal digits, their sum kept.
+class Enregistrement {
+ public:
+  explicit Enregistrement(std::string_view debut) {
+    for (const char c : debut) t_[n_++] = c;
+  }
+  void Octet(std::uint8_t b) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    t_[n_++] = kHex[b >> 4];
+    t_[n_++] = kHex[b & 15];
+    somme_ = static_cast<std::uint8_t>(somme_ + b);
+  }
+  void Octets(std::span<const std::uint8_t> b) {
+    for (const std::uint8_t o : b) Octet(o);
+  }
+  std::uint8_t Somme() const { return somme_; }
+  // The checksum `controle`, which the sum does not take in, and CR LF.
+  void Finir(std::string& sortie, std::uint8_t controle) {
+    Octet(controle);
+    t_[n_++] = '\r';
+    t_[n_++] = '\n';
+    sortie.append(t_.data(), n_);
+  }
+
+ private:
+  std::array<char, 2 + 2 * 256 + 2> t_;  // at most 255 bytes and the count
+  std::size_t n_ = 0;
+  std::uint8_t somme_ = 0;
+};
