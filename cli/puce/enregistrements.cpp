@@ -67,8 +67,27 @@ class Lignes {
     return std::nullopt;
   }
 
+  // Where the next line that carries something starts, read no further than that; the
+  // text's size when no line does.
+  std::size_t DebutDeLaSuivante() {
+    while (pos_ < texte_.size()) {
+      const std::uint8_t c = texte_[pos_];
+      if (c == kCtrlZ && !marqueVue_) {
+        Marque(pos_);
+        if (pos_ == texte_.size()) break;
+      }
+      if (Blanc(c))
+        ++pos_;
+      else if (c == ';')
+        pos_ = FinDeLigne(pos_) + 1;
+      else
+        return pos_;
+    }
+    return texte_.size();
+  }
+
   // The text's first `n` bytes, or all of it when shorter.
-  std::span<const std::uint8_t> Debut(std::size_t n) {
+  std::span<const std::uint8_t> Premiers(std::size_t n) {
     n = std::min(n, texte_.size());
     if (!marqueVue_) {
       const auto z =
@@ -78,7 +97,6 @@ class Lignes {
     }
     return texte_.first(std::min(n, texte_.size()));
   }
-  const std::uint8_t* Origine() const { return texte_.data(); }
 
  private:
   // Where the line that starts at `k` ends: its CR or LF, or the end of the text.
@@ -106,19 +124,20 @@ class Lignes {
 }  // namespace
 
 FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
+  // Only the first line's start tells the format: a raw image is not read to its end.
   Lignes lignes(contenu);
+  const std::size_t premiere = lignes.DebutDeLaSuivante();
+  // Its first four characters: a mark among them leaves the text no shorter than `premiere`.
+  const auto t = lignes.Premiers(premiere + 4).subspan(premiere);
   FormatPuce format = FormatPuce::Texte;
-  std::size_t depuis = 0;  // text from the first record on, or from the start when there is none
-  if (const auto premiere = lignes.Suivante()) {
-    const auto t = premiere->Texte;
-    if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
-      format = FormatPuce::IntelHex;
-    else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
-             Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
-      format = FormatPuce::Motorola;
-    if (format != FormatPuce::Texte) depuis = static_cast<std::size_t>(t.data() - lignes.Origine());
-  }
-  const auto debut = lignes.Debut(depuis + kDebutExamine).subspan(depuis);
+  if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
+    format = FormatPuce::IntelHex;
+  else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
+           Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
+    format = FormatPuce::Motorola;
+  // Text from the first record on, or from the start when there is none.
+  const std::size_t depuis = format == FormatPuce::Texte ? 0 : premiere;
+  const auto debut = lignes.Premiers(depuis + kDebutExamine).subspan(depuis);
   const auto texte = static_cast<std::size_t>(std::count_if(debut.begin(), debut.end(), Texte));
   if (debut.empty() || texte * 10 < debut.size() * 9) return FormatPuce::Binaire;
   // Text that is no records has lines; a chip that reads one printable value everywhere
