@@ -1,6 +1,7 @@
 #include "verifier.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,11 +94,19 @@ int Comparer(const OptionsVerifier& o) {
                         Description(*image) + "), " + std::to_string(i.size()) + " octets\n";
   std::size_t differents = 0;
   std::string adresses;
-  for (std::size_t k = 0; k < commun; ++k) {
-    if (p[k] == i[k]) continue;
-    if (++differents <= kAdressesMontrees)
-      adresses += "  " + Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
-                  Aligner(Octet(p[k]), 6) + Octet(i[k]) + '\n';
+  for (std::size_t k = 0; k < commun;) {
+    // Blocks that agree are passed over at memcmp's pace.
+    const std::size_t fin = std::min(commun, k + 4096);
+    if (std::memcmp(p.data() + k, i.data() + k, fin - k) == 0) {
+      k = fin;
+      continue;
+    }
+    for (; k < fin; ++k) {
+      if (p[k] == i[k]) continue;
+      if (++differents <= kAdressesMontrees)
+        adresses += "  " + Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+                    Aligner(Octet(p[k]), 6) + Octet(i[k]) + '\n';
+    }
   }
   if (differents == 0 && p.size() == i.size()) {
     Dire(stdout, rapport + "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
