@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# wav2eprom-cli against sox and cp on the same 1 MiB source, then the memory and
-# linearity targets, then preparer against sox on a 10-minute recording. Needs hyperfine,
-# sox and /usr/bin/time. The floor is bench_plancher: only the reads, writes, fsyncs and
-# placements the durable job needs.
-#   bench/compare.sh [build dir]
+# wav2eprom side by side with what a user would run instead, or with the least the job
+# needs: every pair runs in turn in each round, so that a shared machine's drift hits both
+# alike; each ratio is taken within a round, then the median over the rounds and the range
+# are printed as a Markdown table (docs/performance.md). Then the memory and linearity
+# checks. Needs hyperfine, sox, srec_cat, /usr/bin/time, and Xvfb for the window's row.
+#   bench/compare.sh [build dir] [rounds]
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cli=${1:-$racine/build/default}/cli/wav2eprom-cli
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+build=$(realpath "${1:-$racine/build/default}")
+tours=${2:-7}
+cli=$build/cli/wav2eprom-cli
+plancher=$build/bench/bench_plancher
+# On disk (in the build tree, so that the fsyncs reach a journal) and on tmpfs.
+disque=$(mktemp -d -p "$build" compare.XXXXXX)
+memoire=$(mktemp -d -p /dev/shm wav2eprom-compare.XXXXXX 2>/dev/null || true)
+xvfb=
+nettoyer() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$disque" ${memoire:+"$memoire"}
+}
+trap nettoyer EXIT
 
 # An 8-bit mono WAV of n samples (noise, 11,025 Hz, 44-byte header).
 source_wav() {
@@ -26,50 +36,104 @@ with open(nom, "wb") as f:
 PY
 }
 
-n=1000000  # just under 1 MiB of samples, so that the silence tail is written too
-source_wav $n src.wav
-sox_cmd="sox -D src.wav -t raw -e unsigned-integer -b 8 sox.raw fade t 512s -0 512s pad 0 $((1048576 - n))s"
-plancher=$(dirname "$cli")/../bench/bench_plancher
-"$cli" --memoire 27c080 src.wav >/dev/null  # earlier files for every command to replace
-# Rounds of every command in turn, so that a shared machine's drift hits all of them
-# alike; each ratio is taken within a round, then the median over the rounds.
-tours=7
-for t in $(seq $tours); do
-  hyperfine -N --warmup 3 --runs 15 --export-json h$t.json \
-    "$cli --memoire 27c080 src.wav" "$sox_cmd" "cp src.wav copie.wav" \
-    "$plancher src.wav 1048576" >/dev/null
-done
-python3 - $tours <<'PY2'
-import json, statistics, sys
-tours = int(sys.argv[1])
-m = {"w": [], "s": [], "c": [], "p": []}
-for t in range(1, tours + 1):
-    r = json.load(open("h%d.json" % t))["results"]
-    for cle, x in zip("wscp", r):
-        m[cle].append(x["median"])
-med = lambda v: statistics.median(v)
-print("median wall time (%d rounds of 15 runs): wav2eprom-cli %.2f ms, sox %.2f ms, cp %.2f ms, "
-      "floor %.2f ms" % (tours, med(m["w"]) * 1e3, med(m["s"]) * 1e3, med(m["c"]) * 1e3,
-                        med(m["p"]) * 1e3))
-for nom, a, b in (("sox", "w", "s"), ("cp", "w", "c"), ("floor", "w", "p")):
-    q = sorted(x / y for x, y in zip(m[a], m[b]))
-    print("ratio wav2eprom/%-5s = %.2f (rounds %.2f to %.2f)" % (nom, med(q), q[0], q[-1]))
-q = sorted(y / x for x, y in zip(m["w"], m["s"]))
-print("sox is %.1fx slower (rounds %.1f to %.1f); the floor is %.1fx faster than sox" %
-      (med(q), q[0], q[-1], med([y / x for x, y in zip(m["p"], m["s"])])))
-PY2
-cmp <(head -c $((1048576)) sox.raw | tail -c +513 | head -c 1000) <(tail -c +57 EPROM.WAV | tail -c +513 | head -c 1000) \
-  >/dev/null && echo "same bytes as sox away from the ramps" || echo "bytes differ from sox"
+# The pairs: a name, the folder they run in, runs per round, ours, theirs, what theirs is.
+noms=() dossiers=() essais=() nous=() eux=() quoi=()
+paire() {
+  noms+=("$1") dossiers+=("$2") essais+=("$3") nous+=("$4") eux+=("$5") quoi+=("$6")
+}
 
-pic() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }  # peak RSS in KiB
-for prog in wav2eprom sox cp; do
-  case $prog in
-    wav2eprom) k=$(pic "$cli" --memoire 27c080 src.wav) ;;
-    sox) k=$(pic $sox_cmd) ;;
-    cp) k=$(pic cp src.wav copie.wav) ;;
-  esac
-  echo "peak memory $prog: $k KiB"
+# Conversions just under each size, so that the silence tail is written too; the folder
+# holds an earlier image for every run to replace.
+for lieu in disque memoire; do
+  base=${!lieu}
+  [ -n "$base" ] || continue
+  for taille in 8192:27c64:8:"8 KB" 65536:27c512:64:"64 KB" 1048576:27c080:1024:"1 MB"; do
+    IFS=: read -r octets type ko libelle <<<"$taille"
+    d=$base/$ko
+    mkdir -p "$d"
+    (cd "$d" && source_wav $((octets * 95 / 100)) src.wav && "$cli" --memoire $type src.wav >/dev/null)
+    [ $lieu = disque ] && etiquette="disk" || etiquette="tmpfs"
+    paire "conversion $libelle, $etiquette" "$d" 15 "$cli --memoire $type src.wav" \
+      "$plancher src.wav $octets" "durable floor (\`bench_plancher\`)"
+  done
 done
+un=$disque/1024
+soxc="sox -D src.wav -t raw -e unsigned-integer -b 8 sox.raw fade t 512s -0 512s pad 0 \
+$((1048576 - 1048576 * 95 / 100))s"
+paire "conversion 1 MB, disk" "$un" 15 "$cli --memoire 27c080 src.wav" "$soxc" \
+  "\`sox\` (one file, no fsync)"
+cp "$un/EPROM.BIN" "$un/lu.bin"
+paire "\`verifier\` 1 MB BIN against BIN" "$un" 15 "$cli verifier lu.bin EPROM.BIN" \
+  "cmp lu.bin EPROM.BIN" "\`cmp\`"
+hex=$disque/hex
+mkdir -p "$hex"
+(cd "$hex" && source_wav 1048576 src.wav && "$cli" --memoire 27c080 --hex src.wav >/dev/null)
+paire "\`extraire\` of a 1 MB HEX" "$hex" 10 "$cli extraire EPROM.HEX lu.wav" \
+  "srec_cat EPROM.HEX -intel -o lu.bin -binary" "\`srec_cat\` HEX to binary"
+paire "conversion 1 MB with \`--hex\`" "$hex" 10 "$cli --memoire 27c080 --hex src.wav" \
+  "srec_cat EPROM.BIN -binary -o sc.hex -intel -Output_Block_Size 16" \
+  "\`srec_cat\` binary to HEX"
+
+# preparer: 10 minutes of 44.1 kHz 16-bit stereo to 8 kHz 8-bit mono, very high quality
+# resampling, no dither on either side.
+long=$disque/long
+mkdir -p "$long"
+sox -n -r 44100 -b 16 -c 2 "$long/long.wav" synth 600 pinknoise vol 0.3
+prep="$cli preparer long.wav prep.wav --frequence 8000"
+soxp="sox -D long.wav -r 8000 -c 1 -b 8 -e unsigned-integer soxp.wav remix - rate -v 8000"
+paire "\`preparer\` 10 min, 44.1 kHz stereo to 8 kHz" "$long" 3 "$prep" "$soxp" \
+  "\`sox -D … rate -v\`"
+
+# The window: from exec to its first frame painted and flushed (libpremiere_image ends the
+# process there), against the least a Qt Widgets window does; X through Xvfb, no sound server.
+if [ -x "$build/app/wav2eprom" ] && command -v Xvfb >/dev/null; then
+  ecran=$(mktemp -p "$disque")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ecran" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$ecran" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$ecran") QT_QPA_PLATFORM=xcb PULSE_SERVER=unix:/nonexistent
+  export XDG_RUNTIME_DIR=$disque/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  guet="env LD_PRELOAD=$build/bench/libpremiere_image.so"
+  paire "window: exec to first painted frame" "$disque" 10 "$guet $build/app/wav2eprom" \
+    "$guet $build/bench/fenetre_minimale" "a minimal Qt Widgets window"
+fi
+
+for t in $(seq "$tours"); do
+  for i in "${!noms[@]}"; do
+    (cd "${dossiers[$i]}" && hyperfine -N --warmup 2 --runs "${essais[$i]}" \
+      --export-json "$disque/r${i}_$t.json" "${nous[$i]}" "${eux[$i]}" >/dev/null \
+      2>"$disque/journal" || { cat "$disque/journal"; exit 1; })
+  done
+done
+
+for i in "${!noms[@]}"; do printf '%s\t%s\n' "${noms[$i]}" "${quoi[$i]}"; done >"$disque/paires"
+python3 - "$disque" "$tours" <<'PY'
+import json, statistics, sys
+dossier, tours = sys.argv[1], int(sys.argv[2])
+print("| task | ratio, median (range) | wav2eprom | against | that |")
+print("|---|---|---|---|---|")
+for i, ligne in enumerate(open(dossier + "/paires")):
+    nom, quoi = ligne.rstrip("\n").split("\t")
+    a, b = [], []
+    for t in range(1, tours + 1):
+        r = json.load(open("%s/r%d_%d.json" % (dossier, i, t)))["results"]
+        a.append(r[0]["median"]), b.append(r[1]["median"])
+    q = sorted(x / y for x, y in zip(a, b))
+    ms = lambda v: "%.1f ms" % (statistics.median(v) * 1e3)
+    print("| %s | %.2f (%.2f–%.2f) | %s | %s | %s |" % (nom, statistics.median(q), q[0], q[-1],
+                                                      ms(a), quoi, ms(b)))
+print("\n%d rounds; each ratio is wav2eprom's median over the other's, within a round." % tours)
+PY
+
+cd "$un"
+cmp <(head -c 1048576 sox.raw | tail -c +513 | head -c 1000) \
+  <(tail -c +57 EPROM.WAV | tail -c +513 | head -c 1000) >/dev/null &&
+  echo "same bytes as sox away from the ramps" || echo "bytes differ from sox"
+pic() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }  # peak RSS in KiB
+echo "peak memory, 1 MB conversion: wav2eprom-cli $(pic "$cli" --memoire 27c080 src.wav) KiB," \
+  "sox $(pic $soxc) KiB," \
+  "cp $(pic cp src.wav copie.wav) KiB"
 
 # One block, no copies: peak on 32 MiB minus peak on a tiny source, against 1.05 x 32 MiB.
 source_wav 2000 petit.wav
@@ -91,21 +155,6 @@ a, b = (x["median"] for x in json.load(open("l.json"))["results"])
 print("linearity: 64 MiB takes %.1f x the time of 1 MiB (target <= 70)" % (b / a))
 PY
 
-# preparer against sox at the same task: 10 minutes of 44.1 kHz 16-bit stereo to 8 kHz
-# 8-bit mono, very high quality resampling, no dither on either side.
-sox -n -r 44100 -b 16 -c 2 long.wav synth 600 pinknoise vol 0.3
-prep="$cli preparer long.wav prep.wav --frequence 8000"
-soxp="sox -D long.wav -r 8000 -c 1 -b 8 -e unsigned-integer soxp.wav remix - rate -v 8000"
-for t in $(seq 5); do
-  hyperfine -N --warmup 1 --runs 5 --export-json p$t.json "$prep" "$soxp" >/dev/null
-done
-python3 - <<'PY3'
-import json, statistics
-r = [json.load(open("p%d.json" % t))["results"] for t in range(1, 6)]
-q = sorted(x[0]["median"] / x[1]["median"] for x in r)
-print("preparer %.3f s, sox %.3f s (medians of 5 rounds); ratio preparer/sox = %.2f "
-      "(rounds %.2f to %.2f, target <= 1.5)" % (statistics.median(x[0]["median"] for x in r),
-      statistics.median(x[1]["median"] for x in r), statistics.median(q), q[0], q[-1]))
-PY3
+cd "$long"
 echo "peak memory preparer: $(pic $prep) KiB, sox: $(pic $soxp) KiB (target <= 65536)"
 echo "samples: preparer $(soxi -s prep.wav), sox $(soxi -s soxp.wav) (exact: 4800000)"

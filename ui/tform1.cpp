@@ -93,16 +93,6 @@ TForm1::TForm1(QWidget* parent)
   IMG = new ImageApercu(this);
   place(IMG, 16, 74, 514, 129);
 
-  OpenDialogWAV = new DialogueWav(this);
-  OpenDialogWAV->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialogWAV->setOption(QFileDialog::HideNameFilterDetails);
-  OpenDialogWAV->setFileMode(QFileDialog::ExistingFile);
-  OpenDialogWAV->setAcceptMode(QFileDialog::AcceptOpen);
-  // The dialog's model matches names without regard to case: *.WAV takes *.wav too.
-  OpenDialogWAV->setNameFilter(QStringLiteral("Fichiers WAV PCM 8 bit non compressés (*.WAV)"));
-  OpenDialogWAV->setDefaultSuffix(QStringLiteral("WAV"));
-  OpenDialogWAV->setDirectory(QDir::currentPath());
-
   Memo = new QPlainTextEdit(this);
   place(Memo, 2, 235, 448, 134);
   Memo->setReadOnly(true);
@@ -199,6 +189,22 @@ void TForm1::Centrer() {
   }
 }
 
+DialogueWav* TForm1::OpenDialogWAV() {
+  if (dialogue_) return dialogue_;
+  // The dialog reads the MIME database, the icon theme and the folder: not before the
+  // window is on the screen.
+  dialogue_ = new DialogueWav(this);
+  dialogue_->setOption(QFileDialog::DontUseNativeDialog);
+  dialogue_->setOption(QFileDialog::HideNameFilterDetails);
+  dialogue_->setFileMode(QFileDialog::ExistingFile);
+  dialogue_->setAcceptMode(QFileDialog::AcceptOpen);
+  // The dialog's model matches names without regard to case: *.WAV takes *.wav too.
+  dialogue_->setNameFilter(QStringLiteral("Fichiers WAV PCM 8 bit non compressés (*.WAV)"));
+  dialogue_->setDefaultSuffix(QStringLiteral("WAV"));
+  dialogue_->setDirectory(QDir::currentPath());
+  return dialogue_;
+}
+
 bool TForm1::event(QEvent* e) {
   // A window manager draws its frame after the first showing, and may only say so when
   // it activates the window: centre once more with the frame.
@@ -207,6 +213,10 @@ bool TForm1::event(QEvent* e) {
   if (tot && montre_ && !centreAvecCadre_ && frameGeometry().size() != geometry().size()) {
     centreAvecCadre_ = true;
     Centrer();
+  }
+  if (e->type() == QEvent::Paint && !dialogue_ && !dialoguePrevu_) {
+    dialoguePrevu_ = true;
+    QTimer::singleShot(0, this, [this] { OpenDialogWAV(); });
   }
   return QWidget::event(e);
 }
@@ -220,16 +230,17 @@ void TForm1::BoutonQuitterClick(QObject*) {
 }
 
 void TForm1::BoutonOuvrirClick(QObject*) {
-  if (!dernierChemin_.isEmpty()) OpenDialogWAV->selectFile(dernierChemin_);
-  const int resultat = OpenDialogWAV->exec();
+  DialogueWav* dialogue = OpenDialogWAV();
+  if (!dernierChemin_.isEmpty()) dialogue->selectFile(dernierChemin_);
+  const int resultat = dialogue->exec();
   // The completion list of the name field can outlive the dialog and swallow the next
   // click; without a window manager nobody gives the window its focus back.
-  for (QCompleter* c : OpenDialogWAV->findChildren<QCompleter*>())
+  for (QCompleter* c : dialogue->findChildren<QCompleter*>())
     if (c->popup()) c->popup()->hide();
   while (QWidget* p = QApplication::activePopupWidget()) p->close();
   activateWindow();
   if (resultat != QDialog::Accepted) return;
-  const QStringList choix = OpenDialogWAV->selectedFiles();
+  const QStringList choix = dialogue->selectedFiles();
   if (choix.isEmpty()) return;
   ChoisirFichier(choix.first());
 }

@@ -32,7 +32,8 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   QCheckBox* CBvolout;
   Bouton* BoutonConvertir;
   ImageApercu* IMG;
-  DialogueWav* OpenDialogWAV;
+  // Built on first use, or just after the window's first frame.
+  DialogueWav* OpenDialogWAV();
   QPlainTextEdit* Memo;
   LecteurMedia* MediaPlayer1;
   QTimer* Timer1;
@@ -81,6 +82,8 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   void ChoisirFichier(const QString& chemin);
   void Centrer();
 
+  DialogueWav* dialogue_ = nullptr;
+  bool dialoguePrevu_ = false;
   bool montre_ = false;
   bool centreAvecCadre_ = false;
   int lignes_ = 0;  // lines in Memo

@@ -109,6 +109,18 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(QApplication::focusWidget(), f->BoutonQuitter);
   }
 
+  // The file dialog costs the start-up nothing: it is built once the window has painted,
+  // before anyone can click Open, on the current folder.
+  void dialogueApresLaPremiereImage() {
+    TForm1 g;
+    QCOMPARE(g.findChild<QFileDialog*>(), nullptr);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTRY_VERIFY(g.findChild<QFileDialog*>() != nullptr);
+    QCOMPARE(g.findChild<QFileDialog*>(), g.OpenDialogWAV());
+    QCOMPARE(g.OpenDialogWAV()->directory().absolutePath(), QDir(dossier.path()).absolutePath());
+  }
+
   void fenetreEtControles() {
     QCOMPARE(f->windowTitle(),
              QStringLiteral(" Convertisseur de WAV en BIN pour accueil vocal - V 1.2"));
@@ -156,10 +168,10 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(f->StatusBar1->Panneau(1), QRect(160, 0, 170, 22));
     QCOMPARE(f->StatusBar1->Panneau(2), QRect(330, 0, 217, 22));
     QCOMPARE(f->StatusBar1->Textes().at(1), QStringLiteral("V 1.2 - janvier 2004"));
-    QCOMPARE(f->OpenDialogWAV->nameFilters(),
+    QCOMPARE(f->OpenDialogWAV()->nameFilters(),
              QStringList{"Fichiers WAV PCM 8 bit non compressés (*.WAV)"});
-    QCOMPARE(f->OpenDialogWAV->defaultSuffix(), QStringLiteral("WAV"));
-    QCOMPARE(f->OpenDialogWAV->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(f->OpenDialogWAV()->defaultSuffix(), QStringLiteral("WAV"));
+    QCOMPARE(f->OpenDialogWAV()->fileMode(), QFileDialog::ExistingFile);
   }
 
   void ordreDeTabulation() {
