@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <exception>
 #include <filesystem>
@@ -34,15 +33,13 @@ int Principal(int argc, char** argv, int (*lancer)(int, char**)) {
 
 std::string CheminPreparateur() {
   // Found beside this program's own file, never through PATH or the arguments.
-  std::string moi(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", moi.data(), moi.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= moi.size()) {
-    if (n > 0) errno = ENAMETOOLONG;
+  std::error_code erreur;
+  const std::filesystem::path moi = std::filesystem::read_symlink("/proc/self/exe", erreur);
+  if (erreur) {
+    errno = erreur.value();
     return {};
   }
-  moi.resize(static_cast<std::size_t>(n));
-  moi.resize(moi.rfind('/') + 1);
-  return std::filesystem::path(moi + WAV2EPROM_PREPARATEUR).lexically_normal().string();
+  return (moi.parent_path() / WAV2EPROM_PREPARATEUR).lexically_normal().string();
 }
 
 void LancerPreparateur(int argc, char** argv) {

@@ -72,7 +72,7 @@ class Lignes {
   std::size_t DebutDeLaSuivante() {
     while (pos_ < texte_.size()) {
       const std::uint8_t c = texte_[pos_];
-      if (c == kCtrlZ && !marqueVue_) {
+      if (c == kCtrlZ) {
         Marque(pos_);
         if (pos_ == texte_.size()) break;
       }
@@ -104,11 +104,13 @@ class Lignes {
     for (; k < texte_.size(); ++k) {
       const std::uint8_t c = texte_[k];
       if (c == '\n' || c == '\r') break;
-      if (c == kCtrlZ && !marqueVue_) Marque(k);  // may end the text at k
+      if (c == kCtrlZ) Marque(k);  // may end the text at k
     }
     return std::min(k, texte_.size());
   }
+  // Only the first mark counts.
   void Marque(std::size_t k) {
+    if (marqueVue_) return;
     marqueVue_ = true;
     if (std::all_of(texte_.begin() + static_cast<std::ptrdiff_t>(k), texte_.end(),
                     [](std::uint8_t c) { return c == kCtrlZ || c == 0 || Blanc(c); }))
