@@ -49,7 +49,7 @@ void DessinerApercu(const Apercu& a, SurfaceApercu& surface) {
 }
 
 void GrilleApercu::Remplir() {
-  if (!pixels_) pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(kPixels);
+  if (!pixels_) pixels_.reset(new std::uint32_t[kPixels]);  // filled just below
   std::fill_n(pixels_.get(), kPixels, Paquet(kNavy));
 }
 

@@ -1,0 +1,431 @@
+// The page's window: its controls, the run's events shown in their order, the player.
+// The engine runs to its end first; what it showed is then played back here, each box
+// holding back what follows it until it is closed.
+"use strict";
+
+Module.page = (() => {
+  const $ = (id) => document.getElementById(id);
+  const kDossier = "/choix";
+  const kTronquer = "ronquer les données pour obtenir un fichier BIN de ";
+  const kAjouter = "jouter des échantillons nuls afin d'obtenir un fichier BIN de ";
+  const kAucunFichier = "Aucun fichier chargé...";
+
+  const evenements = [];
+  let fichier = null;   // the File chosen, read again at each run
+  let cheminChoisi = "";
+  let occupe = false;
+  const liens = [];
+
+  // --- the window's services ---
+
+  // Fill the image area: navy.
+  function RemplirImage() {
+    const c = $("IMG").getContext("2d");
+    c.fillStyle = "rgb(0,0,128)";
+    c.fillRect(0, 0, 547, 391);
+  }
+
+  function Dessiner(pixels) {
+    const c = $("IMG").getContext("2d");
+    const image = c.createImageData(514, 129);
+    const d = image.data;
+    for (let i = 0; i < pixels.length; ++i) {
+      const p = pixels[i];
+      d[4 * i] = (p >>> 16) & 0xff;
+      d[4 * i + 1] = (p >>> 8) & 0xff;
+      d[4 * i + 2] = p & 0xff;
+      d[4 * i + 3] = 255;
+    }
+    c.putImageData(image, 0, 0);
+  }
+
+  const memo = () => $("Memo");
+  let lignes = 0;
+  function EffacerRapport() {
+    memo().value = "";
+    lignes = 0;
+  }
+  function AjouterLigne(texte) {
+    const m = memo();
+    m.value += (lignes++ > 0 ? "\n" : "") + texte;
+    m.scrollTop = m.scrollHeight;
+  }
+
+  function AfficherNom(texte) {
+    $("STnom").textContent = texte;
+  }
+
+  // A modal box, one OK button, no icon; resolves once closed.
+  function BoiteMessage(texte, titre) {
+    const boite = $("Boite");
+    $("BoiteTitre").textContent = titre;
+    $("BoiteTexte").textContent = texte.replace(/\r\n/g, "\n");
+    return new Promise((fin) => {
+      boite.addEventListener("close", () => fin(), {once: true});
+      boite.showModal();
+      $("BoiteOK").focus();
+    });
+  }
+
+  const options = () => [$("CBtronquer"), $("CBvolin"), $("CBvolout"), $("CBajouter")];
+
+  // --- the outputs ---
+
+  function Fichier(nom) {
+    const taille = Module._malloc(4);
+    const nomC = Module._malloc(nom.length + 1);
+    Module.HEAPU8.set(Array.from(nom, (c) => c.charCodeAt(0)).concat(0), nomC);
+    const p = Module._PageFichier(nomC, taille);
+    const n = Module.HEAPU32[taille >> 2];
+    Module._free(nomC);
+    Module._free(taille);
+    return p ? Module.HEAPU8.slice(p, p + n) : null;
+  }
+
+  function CacherFichiers() {
+    $("Fichiers").hidden = true;
+    while (liens.length) URL.revokeObjectURL(liens.pop());
+    for (const id of ["LienBin", "LienWav", "LienHex"]) $(id).removeAttribute("href");
+  }
+
+  function OffrirFichiers() {
+    CacherFichiers();
+    for (const id of ["LienBin", "LienWav", "LienHex"]) {
+      const octets = Fichier($(id).download);
+      if (!octets) continue;
+      const url = URL.createObjectURL(new Blob([octets], {type: "application/octet-stream"}));
+      liens.push(url);
+      $(id).href = url;
+    }
+    $("Sommes").textContent = Module.UTF8ToString(Module._PageResume());
+    $("Fichiers").hidden = false;
+  }
+
+  // --- the player ---
+
+  const lecteur = {
+    mode: "nonpret",     // nonpret, arrete, lecture, pause
+    apresPause: false,   // play stays enabled once pause was used
+    contexte: null,
+    tampon: null,
+    frequence: 0,
+    position: 0,         // in samples, when not playing
+    source: null,
+    debut: 0,            // the context's time when the source started
+    depart: 0,           // the sample it started from
+
+    Ouvrir(octets) {
+      this.Fermer();
+      const p = Module._malloc(octets.length);
+      Module.HEAPU8.set(octets, p);
+      const frequence = Module._PageFrequenceWav(p, octets.length);
+      Module._free(p);
+      if (!frequence) throw new Error("EPROM.WAV n'est pas un fichier WAV lisible.");
+      const n = octets.length - 56;
+      this.contexte = this.contexte || new AudioContext();
+      const tampon = this.contexte.createBuffer(1, n, frequence);
+      const canal = tampon.getChannelData(0);
+      for (let i = 0; i < n; ++i) canal[i] = (octets[56 + i] - 128) / 128;
+      this.tampon = tampon;
+      this.frequence = frequence;
+      this.position = 0;
+      this.mode = "arrete";
+      this.apresPause = false;
+      this.Boutons();
+    },
+    Fermer() {
+      this.Couper();
+      this.tampon = null;
+      this.mode = "nonpret";
+      this.apresPause = false;
+      this.Boutons();
+    },
+    Echantillon() {
+      if (this.mode !== "lecture" || !this.source) return this.position;
+      const ecoule = Math.max(0, this.contexte.currentTime - this.debut);
+      return Math.min(this.tampon.length, this.depart + Math.floor(ecoule * this.frequence));
+    },
+    Position() {
+      return this.tampon ? Math.floor((this.Echantillon() * 1000) / this.frequence) : 0;
+    },
+    // Stops the sound where it is.
+    Couper() {
+      if (!this.source) return;
+      this.position = this.Echantillon();
+      const s = this.source;
+      this.source = null;
+      s.onended = null;
+      s.stop();
+      s.disconnect();
+    },
+    Rembobiner() {
+      if (!this.tampon) return;
+      this.Couper();
+      this.position = 0;
+      this.mode = "arrete";
+      this.Boutons();
+    },
+    Jouer() {
+      if (!this.tampon) return;
+      this.Couper();
+      const s = this.contexte.createBufferSource();
+      s.buffer = this.tampon;
+      s.connect(this.contexte.destination);
+      s.onended = () => {
+        if (this.source !== s) return;
+        // Ended by itself: it stays at the end.
+        this.source = null;
+        this.position = this.tampon.length;
+        this.mode = "arrete";
+        this.apresPause = false;
+        this.Boutons();
+      };
+      this.source = s;
+      this.depart = this.position;
+      this.mode = "lecture";
+      this.Boutons();
+      const partir = () => {
+        if (this.source !== s) return;
+        this.debut = this.contexte.currentTime;
+        s.start(0, this.depart / this.frequence);
+      };
+      if (this.contexte.state === "running") partir();
+      else this.contexte.resume().then(partir);
+    },
+    Pause() {
+      this.apresPause = true;
+      if (this.mode === "lecture") {
+        this.Couper();
+        this.mode = "pause";
+        this.Boutons();
+      } else if (this.mode === "pause") {
+        this.Jouer();
+      }
+    },
+    Arreter() {
+      this.Couper();
+      this.mode = "arrete";
+      this.apresPause = false;
+      this.Boutons();
+    },
+    // Which buttons are on, as the player enables them itself.
+    Boutons() {
+      const boutons = $("MediaPlayer1").querySelectorAll("button");
+      const jouer = boutons[0], pause = boutons[1], arret = boutons[2];
+      const m = this.mode;
+      jouer.disabled = !(m === "arrete" || m === "pause" || (m === "lecture" && this.apresPause));
+      pause.disabled = !(m === "lecture" || m === "pause");
+      arret.disabled = pause.disabled;
+      const actif = [jouer, pause, arret].find((b) => !b.disabled) || jouer;
+      for (const b of [jouer, pause, arret]) b.tabIndex = b === actif ? 0 : -1;
+    },
+  };
+
+  let minuterie = 0;
+  const TextePosition = (ms) => "T(s)=" + Math.trunc(ms / 1000) + "." + (Math.trunc(ms / 100) % 10);
+  function Timer1Timer() {
+    $("STpos").textContent = TextePosition(lecteur.Position());
+  }
+
+  function FermerEcoute() {
+    if (lecteur.mode !== "nonpret") lecteur.Fermer();
+    clearInterval(minuterie);
+    minuterie = 0;
+    $("STpos").hidden = true;
+    CacherFichiers();
+  }
+
+  async function OuvrirEcoute() {
+    try {
+      lecteur.Ouvrir(Fichier("EPROM.WAV"));
+    } catch (e) {
+      lecteur.Fermer();
+      await BoiteMessage(e && e.message ? e.message : String(e), "wav2eprom");
+      return;
+    }
+    await new Promise((fin) => setTimeout(fin, 100));
+    $("STpos").textContent = "";
+    minuterie = setInterval(Timer1Timer, 50);
+    $("STpos").hidden = false;
+  }
+
+  function MediaPlayer1Click(bouton) {
+    if (bouton === "jouer" || bouton === "arret") lecteur.Rembobiner();
+    if (bouton === "jouer") lecteur.Jouer();
+    else if (bouton === "pause") lecteur.Pause();
+    else lecteur.Arreter();
+  }
+
+  // --- what a run showed, in its order ---
+
+  async function Montrer() {
+    while (evenements.length) {
+      const e = evenements.shift();
+      switch (e.quoi) {
+        case "effacer": EffacerRapport(); break;
+        case "ligne": AjouterLigne(e.texte); break;
+        case "nom": AfficherNom(e.texte); break;
+        case "image": Dessiner(e.pixels); break;
+        case "fermer": FermerEcoute(); break;
+        case "ouvrir": await OuvrirEcoute(); break;
+        case "boite": await BoiteMessage(e.texte, e.titre); break;
+      }
+    }
+  }
+
+  // One handler at a time, as the window's one thread runs them; the window takes no
+  // input meanwhile.
+  async function Seul(gestionnaire) {
+    if (occupe) return;
+    occupe = true;
+    $("Form1").inert = true;
+    const focus = document.activeElement;
+    try {
+      await gestionnaire();
+    } finally {
+      occupe = false;
+      $("Form1").inert = false;
+      if (focus && document.contains(focus) && !focus.disabled) focus.focus();
+    }
+  }
+
+  // --- the handlers ---
+
+  function ViderDossier() {
+    for (const nom of Module.FS.readdir(kDossier))
+      if (nom !== "." && nom !== "..") Module.FS.unlink(kDossier + "/" + nom);
+  }
+
+  // A file accepted in the file input or dropped: the selection, by its name.
+  async function ChoisirFichier(f) {
+    fichier = f;
+    ViderDossier();
+    cheminChoisi = kDossier + "/" + f.name;
+    try {
+      // Its existence only: the run reads it.
+      Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
+    } catch (e) {
+      cheminChoisi = "";
+    }
+    RemplirImage();
+    EffacerRapport();
+    FermerEcoute();
+    Module.ccall("PageChoisir", null, ["string"], [f.name]);
+    await Montrer();
+  }
+
+  // The run reads the file when it starts, as it reads the disk.
+  async function ChargerSource() {
+    if (!fichier || !cheminChoisi) return;
+    let octets = null;
+    try {
+      octets = new Uint8Array(await fichier.arrayBuffer());
+    } catch (e) {
+      octets = null;
+    }
+    try {
+      if (octets) Module.FS.writeFile(cheminChoisi, octets);
+      else Module.FS.unlink(cheminChoisi);  // the run then cannot open it
+    } catch (e) {
+      try { Module.FS.unlink(cheminChoisi); } catch (e2) { /* already gone */ }
+    }
+  }
+
+  async function BoutonConvertirClick() {
+    await ChargerSource();
+    const erreurs = Module._PageConvertir();
+    // The run has read it whole: its copy is not kept.
+    if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
+      Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
+    await Montrer();
+    if (erreurs === 0) OffrirFichiers();
+  }
+
+  function CBtypememChange() {
+    const ko = Module._PageTypeMemoire($("CBtypemem").selectedIndex);
+    $("CBtronquer").querySelector("span").innerHTML = "<u>T</u>" + kTronquer + ko + " ko";
+    $("CBajouter").querySelector("span").innerHTML = "<u>A</u>" + kAjouter + ko + " ko";
+  }
+
+  // One existing file, as the dialog takes: never several, never a folder.
+  function FichierDepose(donnees) {
+    if (!donnees || donnees.files.length !== 1) return null;
+    const element = donnees.items && donnees.items[0];
+    const entree = element && element.webkitGetAsEntry ? element.webkitGetAsEntry() : null;
+    if (entree && !entree.isFile) return null;
+    return donnees.files[0];
+  }
+
+  function Demarrer() {
+    Module.FS.mkdir(kDossier);
+    Module.FS.chdir(kDossier);
+    // FormCreate: entry 3 selected by the program, without its change handler.
+    $("CBtypemem").selectedIndex = 3;
+    // FormShow
+    RemplirImage();
+    lecteur.Boutons();
+
+    const entree = $("FichierWav");
+    $("BoutonOuvrir").addEventListener("click", () => {
+      if (!occupe) entree.click();
+    });
+    entree.addEventListener("change", () => {
+      const f = entree.files && entree.files[0];
+      entree.value = "";  // the same file chosen again is a new choice
+      if (f) Seul(() => ChoisirFichier(f));
+    });
+    $("BoutonConvertir").addEventListener("click", () => Seul(BoutonConvertirClick));
+    $("CBtypemem").addEventListener("change", CBtypememChange);
+
+    const boutons = $("MediaPlayer1").querySelectorAll("button");
+    for (const b of boutons) b.addEventListener("click", () => MediaPlayer1Click(b.className));
+    $("MediaPlayer1").addEventListener("keydown", (e) => {
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      const actifs = Array.from(boutons).filter((b) => !b.disabled);
+      const i = actifs.indexOf(document.activeElement);
+      if (i < 0) return;
+      const j = (i + (e.key === "ArrowRight" ? 1 : actifs.length - 1)) % actifs.length;
+      for (const b of boutons) b.tabIndex = b === actifs[j] ? 0 : -1;
+      actifs[j].focus();
+      e.preventDefault();
+    });
+
+    // Home and End go to the top and the bottom of the report.
+    memo().addEventListener("keydown", (e) => {
+      if ((e.key !== "Home" && e.key !== "End") || e.altKey || e.shiftKey || e.metaKey) return;
+      const m = memo();
+      const debut = e.key === "Home";
+      m.scrollTop = debut ? 0 : m.scrollHeight;
+      m.setSelectionRange(debut ? 0 : m.value.length, debut ? 0 : m.value.length);
+      e.preventDefault();
+    });
+
+    const voile = $("Deposer");
+    document.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      voile.hidden = occupe;
+    });
+    document.addEventListener("dragleave", (e) => {
+      if (!e.relatedTarget) voile.hidden = true;
+    });
+    document.addEventListener("drop", (e) => {
+      e.preventDefault();
+      voile.hidden = true;
+      const f = FichierDepose(e.dataTransfer);
+      if (f) Seul(() => ChoisirFichier(f));
+    });
+
+    $("Form1").inert = false;
+    $("BoutonOuvrir").focus();
+    document.documentElement.dataset.pret = "1";
+  }
+
+  Module.onRuntimeInitialized = Demarrer;
+
+  return {
+    evenement: (e) => evenements.push(e),
+    option: (i) => options()[i].querySelector("input").checked,
+    TextePosition,
+    lecteur,
+  };
+})();
