@@ -15,6 +15,7 @@ paquets=(
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
   exfatprogs exfat-fuse acl attr procps
+  emscripten chromium npm
 )
 
 # The list in HACKING.md for users without root is checked against this one.
@@ -22,16 +23,30 @@ paquets=(
 
 manquants=()
 for p in "${paquets[@]}"; do
+  # A Node.js from elsewhere (NodeSource) brings its own npm, which Debian's conflicts with.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
 done
-[ ${#manquants[@]} -eq 0 ] && exit 0
+if [ ${#manquants[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+  else
+    echo "Paquets Debian manquants : ${manquants[*]}" >&2
+    echo "Installez-les avec : sudo apt-get install ${manquants[*]}" >&2
+    exit 1
+  fi
+fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${manquants[@]}"
-else
-  echo "Paquets Debian manquants : ${manquants[*]}" >&2
-  echo "Installez-les avec : sudo apt-get install ${manquants[*]}" >&2
-  exit 1
+# The page's browser tests drive Debian's chromium with playwright-core, from npm at the
+# version of the lock file; it downloads no browser.
+cd "$(dirname "$0")/.."
+outils=build/outils-web
+if ! cmp -s tests/web/package-lock.json "$outils/package-lock.json" ||
+  [ ! -d "$outils/node_modules/playwright-core" ]; then
+  rm -rf "$outils"
+  mkdir -p "$outils"
+  cp tests/web/package.json tests/web/package-lock.json "$outils/"
+  (cd "$outils" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
