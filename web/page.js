@@ -109,6 +109,7 @@ Module.page = (() => {
     contexte: null,
     tampon: null,
     frequence: 0,
+    lent: 1,             // how many times slower than its buffer's rate it plays
     position: 0,         // in samples, when not playing
     source: null,
     debut: 0,            // the context's time when the source started
@@ -123,7 +124,17 @@ Module.page = (() => {
       if (!frequence) throw new Error("EPROM.WAV n'est pas un fichier WAV lisible.");
       const n = octets.length - 56;
       this.contexte = this.contexte || new AudioContext();
-      const tampon = this.contexte.createBuffer(1, n, frequence);
+      let tampon, lent = 1;
+      try {
+        tampon = this.contexte.createBuffer(1, n, frequence);
+      } catch (e) {
+        // Some browsers make no buffer under 8000 Hz: the samples are then declared at k
+        // times their rate and played k times slower, which is the same sound.
+        if (!(frequence < 8000)) throw e;
+        lent = Math.ceil(8000 / frequence);
+        tampon = this.contexte.createBuffer(1, n, frequence * lent);
+      }
+      this.lent = lent;
       const canal = tampon.getChannelData(0);
       for (let i = 0; i < n; ++i) canal[i] = (octets[56 + i] - 128) / 128;
       this.tampon = tampon;
@@ -170,6 +181,7 @@ Module.page = (() => {
       this.Couper();
       const s = this.contexte.createBufferSource();
       s.buffer = this.tampon;
+      s.playbackRate.value = 1 / this.lent;
       s.connect(this.contexte.destination);
       s.onended = () => {
         if (this.source !== s) return;
@@ -187,7 +199,7 @@ Module.page = (() => {
       const partir = () => {
         if (this.source !== s) return;
         this.debut = this.contexte.currentTime;
-        s.start(0, this.depart / this.frequence);
+        s.start(0, this.depart / this.tampon.sampleRate);
       };
       if (this.contexte.state === "running") partir();
       else this.contexte.resume().then(partir);

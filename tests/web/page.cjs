@@ -173,6 +173,8 @@ async function Telecharger(page, id) {
 }
 
 const kEtapes = [];
+// What the page said on its console as an error, or threw.
+const erreurs = [];
 function Cas(nom, f) {
   kEtapes.push({nom, f});
 }
@@ -397,6 +399,61 @@ Cas("le lecteur : la position avance, s'arrête à la fin ; pause, arrêt", asyn
                    ["T(s)=0.0", "T(s)=0.9", "T(s)=1.0", "T(s)=8.1", "T(s)=65.5"]);
 });
 
+Cas("sans sortie de son : la boîte d'erreur, les fichiers restent offerts", async (page) => {
+  await page.evaluate(() => {
+    window.AudioContextVrai = window.AudioContext;
+    Module.page.lecteur.contexte = null;
+    window.AudioContext = class {
+      constructor() { throw new Error("Aucune sortie de son."); }
+    };
+  });
+  try {
+    await Choisir(page, son);
+    await Options(page, {memoire: 0});
+    assert.deepEqual(await Convertir(page), [{titre: "wav2eprom", texte: "Aucune sortie de son."}]);
+    assert.match(await page.inputValue("#Memo"), /Conversion du fichier réussie !/);
+    assert.equal(await page.isHidden("#STpos"), true);
+    assert.deepEqual(await page.$$eval("#MediaPlayer1 button", (b) => b.map((x) => x.disabled)), [true, true, true]);
+    assert.equal(await page.isVisible("#Fichiers"), true);
+  } finally {
+    await page.evaluate(() => (window.AudioContext = window.AudioContextVrai));
+  }
+});
+
+Cas("sous 8000 Hz, là où le navigateur n'en fait pas de tampon, le son garde sa durée", async (page) => {
+  await page.evaluate(() => {
+    const creer = AudioContext.prototype.createBuffer;
+    window.createBufferVrai = creer;
+    AudioContext.prototype.createBuffer = function (c, n, f) {
+      if (f < 8000) throw new DOMException("fréquence refusée", "NotSupportedError");
+      return creer.call(this, c, n, f);
+    };
+  });
+  try {
+    // 8192 samples at 5000 Hz: 1.638 s.
+    await Choisir(page, Fixture("lent.wav", Wav(Son(12000, 5000), 5000)));
+    await Options(page, {memoire: 0});
+    assert.deepEqual(await Convertir(page), []);
+    assert.equal(await page.evaluate(() => Module.page.lecteur.tampon.sampleRate), 10000);
+    await page.click("#MediaPlayer1 .jouer");
+    await page.waitForFunction(() => document.querySelector("#MediaPlayer1 .pause").disabled, null, {timeout: 10000});
+    await page.waitForTimeout(100);
+    assert.equal(await page.textContent("#STpos"), "T(s)=1.6");
+  } finally {
+    await page.evaluate(() => (AudioContext.prototype.createBuffer = window.createBufferVrai));
+  }
+});
+
+Cas("la politique de la page refuse toute requête", async (page) => {
+  assert.match(await page.getAttribute("meta[http-equiv=Content-Security-Policy]", "content"), /connect-src data:;/);
+  const r = await page.evaluate(() => fetch("http://127.0.0.1:9/").then(() => "envoyée", () => "refusée"));
+  assert.equal(r, "refusée");
+  // The browser's own words for that refusal, which was the point.
+  const refus = erreurs.filter((e) => e.includes("http://127.0.0.1:9/"));
+  assert.equal(refus.length > 0, true);
+  erreurs.splice(0, erreurs.length, ...erreurs.filter((e) => !refus.includes(e)));
+});
+
 // --- the run ---
 
 (async () => {
@@ -412,7 +469,6 @@ Cas("le lecteur : la position avance, s'arrête à la fin ; pause, arrêt", asyn
     return route.continue();
   });
   const page = await contexte.newPage();
-  const erreurs = [];
   page.on("pageerror", (e) => erreurs.push(e.message));
   page.on("console", (m) => m.type() === "error" && erreurs.push(m.text()));
   await page.goto("file://" + path.resolve(pageHtml));
