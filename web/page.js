@@ -344,8 +344,11 @@ Module.page = (() => {
   }
 
   async function BoutonConvertirClick() {
+    const debut = performance.now();
     await ChargerSource();
     const erreurs = Module._PageConvertir();
+    // What the run took, from the click to its files, for the benchmarks.
+    performance.measure("wav2eprom-conversion", {start: debut});
     // The run has read it whole: its copy is not kept.
     if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
       Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
