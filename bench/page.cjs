@@ -9,6 +9,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 const {chromium} = require("playwright-core");
+const {Wav, Son} = require("../tests/web/wav.cjs");
 
 const [pageHtml, cliDonne] = process.argv.slice(2);
 const cli = path.resolve(cliDonne);
@@ -16,27 +17,9 @@ const kTours = 7, kParTour = 10;
 const racine = fs.existsSync("/dev/shm") ? "/dev/shm" : os.tmpdir();
 const temp = fs.mkdtempSync(path.join(racine, "wav2eprom-banc-page-"));
 
-function Wav(n, frequence) {
-  const b = Buffer.alloc(44 + n);
-  b.write("RIFF", 0, "latin1");
-  b.writeUInt32LE(36 + n, 4);
-  b.write("WAVEfmt ", 8, "latin1");
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(frequence, 24);
-  b.writeUInt32LE(frequence, 28);
-  b.writeUInt16LE(1, 32);
-  b.writeUInt16LE(8, 34);
-  b.write("data", 36, "latin1");
-  b.writeUInt32LE(n, 40);
-  for (let i = 0; i < n; ++i) b[44 + i] = 128 + Math.round(90 * Math.sin((2 * Math.PI * 440 * i) / frequence));
-  return b;
-}
-
 const sources = [
   {nom: "la démonstration, 27c512 (64 Ko)", fichier: path.join(__dirname, "..", "data", "accueil.wav"), memoire: 3, cli: "27c512"},
-  {nom: "1 Mo à 22050 Hz, 27c080", fichier: path.join(temp, "long.wav"), memoire: 7, cli: "27c080", octets: Wav(1 << 20, 22050)},
+  {nom: "1 Mo à 22050 Hz, 27c080", fichier: path.join(temp, "long.wav"), memoire: 7, cli: "27c080", octets: Wav(Son(1 << 20, 22050), 22050)},
 ];
 
 const mediane = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];

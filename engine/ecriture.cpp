@@ -18,9 +18,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "interruption.h"
 #include "lecture.h"
-#include "raisons.h"
 
 namespace eprom {
 
@@ -233,11 +231,6 @@ FichierDuLot::~FichierDuLot() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FichierDuLot::Echec(int erreur) {
-  lot_.Echouer(chemin_, erreur);
-  return false;
-}
-
 bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
   if (!lot_.erreur_.empty()) return false;
   if (!EcrireTout(fd_, octets.data(), octets.size())) return Echec(errno);
@@ -285,21 +278,6 @@ Lot::~Lot() {
   }
   if (!conclu_) Conclure(false);
   for (auto& d : dossiers_) ::close(d.fd);
-}
-
-void Lot::Echouer(const std::string& chemin, int erreur) {
-  Echouer(chemin, RaisonSysteme(erreur));
-}
-
-void Lot::Echouer(const std::string& chemin, const std::string& raison) {
-  if (!erreur_.empty()) return;
-  erreurFichier_ = chemin;
-  erreurRaison_ = raison;
-  erreur_ = chemin.empty() ? raison : chemin + " : " + raison;
-}
-
-bool Lot::Interrompu() const {
-  return Interruption() != 0;
 }
 
 std::vector<int> Lot::Descripteurs() const {

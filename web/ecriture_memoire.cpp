@@ -8,8 +8,6 @@
 
 #include "ecriture.h"
 #include "fichiers_places.h"
-#include "interruption.h"
-#include "raisons.h"
 
 namespace eprom {
 
@@ -42,11 +40,6 @@ FichierDuLot::FichierDuLot(Lot& lot, std::size_t rang, std::string chemin)
 
 FichierDuLot::~FichierDuLot() {
   Contenus().erase(this);
-}
-
-bool FichierDuLot::Echec(int erreur) {
-  lot_.Echouer(chemin_, erreur);
-  return false;
 }
 
 bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
@@ -90,21 +83,6 @@ bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t>
 Lot::Lot() = default;
 
 Lot::~Lot() = default;  // the files not placed go with their FichierDuLot
-
-void Lot::Echouer(const std::string& chemin, int erreur) {
-  Echouer(chemin, RaisonSysteme(erreur));
-}
-
-void Lot::Echouer(const std::string& chemin, const std::string& raison) {
-  if (!erreur_.empty()) return;
-  erreurFichier_ = chemin;
-  erreurRaison_ = raison;
-  erreur_ = chemin.empty() ? raison : chemin + " : " + raison;
-}
-
-bool Lot::Interrompu() const {
-  return Interruption() != 0;
-}
 
 FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
   if (!erreur_.empty()) return nullptr;

@@ -436,6 +436,11 @@ Module.page = (() => {
   }
 
   Module.onRuntimeInitialized = Demarrer;
+  // A browser that cannot run the engine (no WebAssembly) says so; the window stays shut.
+  Module.onAbort = (raison) => {
+    AfficherNom("Ce navigateur ne peut pas faire la conversion.");
+    BoiteMessage(String(raison), "wav2eprom");
+  };
 
   return {
     evenement: (e) => evenements.push(e),
