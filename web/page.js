@@ -8,7 +8,6 @@ Module.page = (() => {
   const kDossier = "/choix";
   const kTronquer = "ronquer les données pour obtenir un fichier BIN de ";
   const kAjouter = "jouter des échantillons nuls afin d'obtenir un fichier BIN de ";
-  const kAucunFichier = "Aucun fichier chargé...";
 
   const evenements = [];
   let fichier = null;   // the File chosen, read again at each run

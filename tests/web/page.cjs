@@ -314,6 +314,15 @@ Cas("le nom EPROM.WAV est réservé, en toute casse", async (page) => {
   assert.equal((await Convertir(page))[0].titre, " Erreur de conversion :");
 });
 
+Cas("un fichier disparu avant la conversion ne peut pas être ouvert", async (page) => {
+  const chemin = Fixture("disparu.wav", fs.readFileSync(demo));
+  await Choisir(page, chemin);
+  fs.rmSync(chemin);
+  assert.deepEqual(await Convertir(page), [{titre: " Erreur de conversion :", texte: "Impossible d'ouvrir le fichier !"}]);
+  assert.equal(await page.inputValue("#Memo"), "");
+  assert.equal(await page.textContent("#STnom"), "disparu.wav");
+});
+
 Cas("un fichier déposé sur la page est choisi", async (page) => {
   const octets = fs.readFileSync(son);
   await page.evaluate((b64) => {
