@@ -72,11 +72,8 @@ Module.page = (() => {
 
   function Fichier(nom) {
     const taille = Module._malloc(4);
-    const nomC = Module._malloc(nom.length + 1);
-    Module.HEAPU8.set(Array.from(nom, (c) => c.charCodeAt(0)).concat(0), nomC);
-    const p = Module._PageFichier(nomC, taille);
+    const p = Module.ccall("PageFichier", "number", ["string", "number"], [nom, taille]);
     const n = Module.HEAPU32[taille >> 2];
-    Module._free(nomC);
     Module._free(taille);
     return p ? Module.HEAPU8.slice(p, p + n) : null;
   }

@@ -359,7 +359,7 @@ Cas("le lecteur : la position avance, s'arrête à la fin ; pause, arrêt", asyn
   const flux = Flux();
   if (flux !== null) {
     assert.match(flux, /application\.name = "Chromium"/, "le son passe par le serveur PulseAudio");
-    console.log("  le son passe par le serveur PulseAudio : " + (flux.match(/Sample Specification: .*/) || [""])[0]);
+    console.log("  le son passe par le serveur PulseAudio : " + (flux.match(/\S+ \d+ch \d+Hz/) || [""])[0]);
   }
   await page.waitForFunction(() => document.querySelector("#MediaPlayer1 .pause").disabled, null, {timeout: 10000});
   assert.equal(await boutons(), "+--");
