@@ -1,3 +1,48 @@
+// How a lot replaces its files
+//
+// A lot replaces a few files, its targets, together: afterwards every target holds its
+// new content, or every target holds what it held before, and nothing of the lot is left.
+// This is SQLite's rollback journal in miniature. The states a lot goes through, what the
+// disk holds in each, and what recovery does with a lot that died there (recovery: the
+// next lot that joins the folder, or Reprendre, under the folder's lock, for the journals
+// of this user that no live run holds):
+//
+//   OPEN     The journal .wav2eprom~ID.journal exists (O_EXCL, mode 0600, flocked for the
+//            lot's life) with its header and a d line per folder. Each target gets its c
+//            line, then its temporary .wav2eprom~ID~K, which is written in full. No target
+//            has been touched.
+//            Recovery: each temporary that is a regular file of this user with one link is
+//            removed, then the journal.
+//   READY    Under the folders' locks, signals still free: the journal synced with its c
+//            lines, and its folder, so that no temporary can reach the disk unnamed; for
+//            each target, its old file's size and CRC-32 (read back), its attributes passed
+//            to the temporary, the temporary synced; then the p lines, with each new file's
+//            size and the CRC-32 of what was written, and the journal and the folders
+//            synced. No target touched yet.
+//            Recovery: as below; every target still holds its old file, so the lot is
+//            undone.
+//   PLACING  Signals held. Each temporary is exchanged with its target; where names cannot
+//            be exchanged (FUSE, FAT, exFAT), the old file is renamed .wav2eprom~ID~K~ancien
+//            and the temporary renamed in. At every step the old file is under one of the
+//            entry's three names, and each of them is known by its content.
+//            Recovery: when every target holds its new file (size and CRC-32), the lot is
+//            finished as from PLACED. Otherwise each target gets its old file back from the
+//            name that holds it, or loses its new file when it had none, and the lot's
+//            other names go. When a target holds something else, or a file cannot be read,
+//            recovery cannot decide and acts on nothing.
+//   PLACED   Every target holds its new file; the folders synced.
+//            Recovery: the names that hold an old file or a spare copy are removed.
+//   DONE     Those names removed, the folders synced, and only then the journal removed.
+//            When a removal fails the journal stays, and the next lot finishes the work.
+//
+// Recovery trusts a journal only if this program wrote it: a regular file of this user,
+// one link, mode 0600 (or, where the file system keeps no mode, the one it gives every
+// file). It acts only on plain names, in the journal's own folder and in the lot's other
+// folders that this user owns, reached by their recorded paths. It removes a file only
+// when its content is one the journal recorded and its target holds what the lot leaves
+// there. Inode and device numbers decide nothing: FAT and exFAT through FUSE renumber at
+// every mount, and a stick comes back under another device. Whatever it cannot decide or
+// finish, it keeps, with the journal, and says so.
 #include "ecriture.h"
 
 #include <attr/libattr.h>
@@ -10,15 +55,21 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "lecture.h"
+#include "raisons.h"
+#include "temoin.h"
+#include "texte.h"
 
 namespace eprom {
 
@@ -71,90 +122,271 @@ bool Placer(int d, const journal::Entree& e, const std::string& temp, const std:
   return SansEchange(errno) && ::renameat(d, temp.c_str(), d, e.nom.c_str()) == 0;
 }
 
-// --- Finishing or undoing a lot, by the identities its journal gives ---
+// --- Finishing or undoing a lot, by the contents its journal records ---
 
+using journal::Empreinte;
 using journal::Entree;
 
-// Removes `nom` when it is one of the entry's two files; without a p line, when it is a
-// regular file of this user (the name is the journal's own, which no one else can guess).
-void Retirer(int d, const std::string& nom, const Entree& e) {
-  struct stat st {};
-  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  const Identite i = IdentiteDe(st);
-  const bool notre = e.nouveau.Existe() ? i == e.nouveau || (e.ancien.Existe() && i == e.ancien)
-                                        : S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-  if (notre) ::unlinkat(d, nom.c_str(), 0);
+// The digest of an open regular file, read from its start.
+std::optional<Empreinte> EmpreinteOuverte(int fd) {
+  std::vector<std::uint8_t> bloc(1 << 18);
+  Empreinte e{Empreinte::Sorte::Fichier, 0, static_cast<std::uint32_t>(::crc32_z(0, nullptr, 0))};
+  for (;;) {
+    const ssize_t n = ::pread(fd, bloc.data(), bloc.size(), static_cast<off_t>(e.taille));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return e;
+    e.crc = static_cast<std::uint32_t>(::crc32_z(e.crc, bloc.data(), static_cast<std::size_t>(n)));
+    e.taille += static_cast<std::uint64_t>(n);
+  }
 }
 
-// The replaced file back at its target, when the target holds the new file or nothing.
-void Defaire(int d, const Entree& e, const std::string& temp, const std::string& cote) {
-  if (!e.prevu) return;
-  const Identite cible = IdentiteDe(d, e.nom);
-  if (cible.Existe() && cible != e.nouveau) return;  // never placed, or replaced since
+// What `nom` holds: nothing, a regular file or a symbolic link with its digest. Empty when
+// it cannot be read or is anything else, with errno set.
+std::optional<Empreinte> EmpreinteDe(int d, const std::string& nom) {
+  struct stat st {};
+  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Empreinte{};
+    return std::nullopt;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    char texte[4096];
+    const ssize_t n = ::readlinkat(d, nom.c_str(), texte, sizeof texte);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof texte) return std::nullopt;
+    const auto crc = ::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(texte),
+                               static_cast<std::size_t>(n));
+    return Empreinte{Empreinte::Sorte::Lien, static_cast<std::uint64_t>(n),
+                     static_cast<std::uint32_t>(crc)};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
+  const Descripteur fd(::openat(d, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  return EmpreinteOuverte(fd.Fd());
+}
+
+bool Tient(const std::optional<Empreinte>& lu, const Empreinte& attendu) {
+  return lu && *lu == attendu;
+}
+
+// A temporary whose content was never recorded: the lot's own when it is the one the live
+// run opened, or, for a dead lot, a regular file of this user with one link (its name
+// carries the journal's random id).
+bool TemporaireANous(int d, const std::string& nom, const journal::Identite& ouvert) {
+  struct stat st {};
+  if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (ouvert.Existe()) return IdentiteDe(st) == ouvert;
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+enum class Sens { Avant, Arriere, Indecis };
+
+// How a lot ends: forward when every target holds its new file; back when each target
+// holds its old file, or can get it back from one of the lot's names, or had none;
+// undecided when a target holds anything else or cannot be read.
+Sens Decider(const std::string& id, const std::vector<Entree>& entrees,
+             const std::vector<int>& dossiers) {
+  bool avant = true;
+  for (const Entree& e : entrees) {
+    if (!e.prevu) {
+      avant = false;
+      continue;
+    }
+    const auto cible = EmpreinteDe(dossiers[e.dossier], e.nom);
+    if (!cible) return Sens::Indecis;
+    avant = avant && *cible == e.nouveau;
+  }
+  if (avant) return Sens::Avant;
+  for (std::size_t k = 0; k < entrees.size(); ++k) {
+    const Entree& e = entrees[k];
+    if (!e.prevu) continue;
+    const int d = dossiers[e.dossier];
+    const auto cible = EmpreinteDe(d, e.nom);
+    if (Tient(cible, e.ancien)) continue;
+    if (!Tient(cible, e.nouveau) && !Tient(cible, Empreinte{})) return Sens::Indecis;
+    if (e.ancien.Existe() && !Tient(EmpreinteDe(d, journal::NomTemporaire(id, k)), e.ancien) &&
+        !Tient(EmpreinteDe(d, journal::NomMisDeCote(id, k)), e.ancien))
+      return Sens::Indecis;
+  }
+  return Sens::Arriere;
+}
+
+// What a lot's end did: complete when nothing of it is left but its journal; otherwise the
+// first call that failed (0 when something was left because it could not be told).
+struct Bilan {
+  bool complet = true;
+  int erreur = 0;
+  void Garde(int e = 0) {
+    complet = false;
+    if (erreur == 0) erreur = e;
+  }
+};
+
+// Never placed: the temporary holds part of the new file, and nothing was moved aside.
+void RetirerInacheve(int d, const Entree& e, const std::string& temp, const std::string& cote,
+                     Bilan& b) {
+  if (TemporaireANous(d, temp, e.idNouveau) && ::unlinkat(d, temp.c_str(), 0) != 0) b.Garde(errno);
+  if (EmpreinteDe(d, cote) != Empreinte{}) b.Garde();
+}
+
+// The target's old file back from whichever name holds it, or its new file gone when it
+// had none; a target that holds neither is left.
+void Restaurer(int d, const Entree& e, const std::string& temp, const std::string& cote, Bilan& b) {
+  const auto cible = EmpreinteDe(d, e.nom);
+  if (Tient(cible, e.ancien) || !(Tient(cible, e.nouveau) || Tient(cible, Empreinte{}))) return;
   if (!e.ancien.Existe()) {
-    if (cible.Existe()) ::unlinkat(d, e.nom.c_str(), 0);
+    if (::unlinkat(d, e.nom.c_str(), 0) != 0) b.Garde(errno);
     return;
   }
   for (const std::string* n : {&temp, &cote}) {
-    if (IdentiteDe(d, *n) == e.ancien) {
-      ::renameat(d, n->c_str(), d, e.nom.c_str());
-      return;
+    if (!Tient(EmpreinteDe(d, *n), e.ancien)) continue;
+    if (::renameat(d, n->c_str(), d, e.nom.c_str()) == 0) return;
+    b.Garde(errno);
+  }
+  b.Garde();
+}
+
+// Once the target holds what the lot leaves there, the entry's other names are spare when
+// they hold its old or its new file; anything else under them is kept.
+void RetirerCopies(int d, const Entree& e, const Empreinte& but, const std::string& temp,
+                   const std::string& cote, Bilan& b) {
+  if (!Tient(EmpreinteDe(d, e.nom), but)) {
+    b.Garde();
+    return;
+  }
+  for (const std::string* n : {&temp, &cote}) {
+    const auto lu = EmpreinteDe(d, *n);
+    if (Tient(lu, Empreinte{})) continue;
+    if (!Tient(lu, e.nouveau) && !Tient(lu, e.ancien)) {
+      b.Garde();
+    } else if (::unlinkat(d, n->c_str(), 0) != 0) {
+      b.Garde(errno);
     }
   }
 }
 
-// Every entry rolled forward (`enAvant`: the replaced files removed) or back (the
-// replaced files returned, the new ones removed). `dossiers` holds the folders'
-// descriptors by rank.
-void ConclureLot(const std::string& id, const std::vector<Entree>& entrees,
-                 const std::vector<int>& dossiers, bool enAvant) {
+// Every entry taken forward (the old files go) or back (each target gets its old file
+// again, the new ones go). `dossiers` holds the folders' descriptors by rank.
+Bilan Agir(const std::string& id, const std::vector<Entree>& entrees,
+           const std::vector<int>& dossiers, Sens sens) {
+  Bilan b;
   for (std::size_t k = entrees.size(); k-- > 0;) {
     const Entree& e = entrees[k];
     const int d = dossiers[e.dossier];
     const std::string temp = journal::NomTemporaire(id, k), cote = journal::NomMisDeCote(id, k);
-    if (!enAvant) Defaire(d, e, temp, cote);
-    Retirer(d, temp, e);
-    Retirer(d, cote, e);
+    if (!e.prevu) {
+      RetirerInacheve(d, e, temp, cote, b);
+      continue;
+    }
+    if (sens == Sens::Arriere) Restaurer(d, e, temp, cote, b);
+    RetirerCopies(d, e, sens == Sens::Avant ? e.nouveau : e.ancien, temp, cote, b);
   }
+  return b;
 }
 
-// True when the journal was finished or undone, and removed; false when it is not ours,
-// or is left for a later run.
-bool ReprendreJournal(int dossier, const Identite& ici, const std::string& nom,
-                      const std::string& id) {
-  const Descripteur fd = journal::OuvrirAbandonne(dossier, nom);
-  if (!fd) return false;
-  const std::optional<journal::Contenu> c = journal::Lire(fd.Fd());
-  if (!c) return false;
-  if (!c->entrees.empty()) {
-    if (c->dossiers.empty() || c->dossiers[0] != ici) return false;
-    const auto autres = journal::AutresDossiers(*c);
-    if (!autres) return false;
-    std::vector<int> fds{dossier};
-    for (const Descripteur& a : *autres) fds.push_back(a.Fd());
-    ConclureLot(id, c->entrees, fds, journal::ToutPlace(c->entrees, fds));
-    for (const int f : fds) journal::SynchroniserDossier(f);
-  }
-  ::unlinkat(dossier, nom.c_str(), 0);
-  return true;
-}
-
-// Files under a finished journal's own names that it does not list: a power cut took the
-// lines that named them, not the files.
-void RetirerRestes(int dossier, const std::string& id, const std::vector<std::string>& noms) {
+// What a power cut may leave under a journal's names that it does not list: temporaries
+// whose c lines were lost with the crash. Nothing had been placed, so nothing was moved
+// aside: a moved-aside name here is not the lot's to judge.
+void RetirerRestes(int dossier, const std::string& id, std::size_t listes, Bilan& b) {
   const std::string debut = std::string(kPrefixeTemporaire) + id + "~";
-  for (const std::string& n : noms) {
-    if (n.starts_with(debut)) Retirer(dossier, n, Entree{});
+  for (const std::string& n : journal::NomsALEcrivain(dossier)) {
+    if (!n.starts_with(debut)) continue;
+    std::string_view rang = std::string_view(n).substr(debut.size());
+    const bool cote = rang.ends_with("~ancien");
+    if (cote) rang.remove_suffix(std::string_view("~ancien").size());
+    std::size_t k = 0;
+    const auto r = std::from_chars(rang.data(), rang.data() + rang.size(), k);
+    if (rang.empty() || r.ec != std::errc() || r.ptr != rang.data() + rang.size() || k < listes)
+      continue;
+    if (cote) {
+      b.Garde();
+    } else if (TemporaireANous(dossier, n, {}) && ::unlinkat(dossier, n.c_str(), 0) != 0) {
+      b.Garde(errno);
+    }
   }
+}
+
+// The lot ended as `bilan` says: when complete, its folders synced, then its journal
+// removed (the journal goes last, so a crash before leaves it to the next lot); otherwise
+// the journal and every file kept, and said.
+void Clore(int dossier, const std::string& id, const std::vector<int>& dossiers, Bilan bilan,
+           bool interrompu, Temoin& temoin) {
+  for (std::size_t i = 0; bilan.complet && i < dossiers.size(); ++i) {
+    if (!journal::SynchroniserDossier(dossiers[i])) bilan.Garde(errno);
+  }
+  const std::string nom = journal::NomJournal(id);
+  if (bilan.complet && ::unlinkat(dossier, nom.c_str(), 0) == 0) return;
+  if (bilan.complet) bilan.Garde(errno);
+  const std::string ou = Echapper(journal::CheminDe(dossier, "?"));
+  if (bilan.erreur == 0) {
+    temoin.Avis(ou + " : " + (interrompu ? "une écriture interrompue" : "une écriture") +
+                " ne peut être ni achevée ni défaite : ses fichiers sont gardés, avec son "
+                "journal " +
+                nom);
+  } else {
+    temoin.Avis(ou + " : " + (interrompu ? "une écriture interrompue" : "une écriture") +
+                " n'a pas pu être menée à son terme (" + RaisonSysteme(bilan.erreur) +
+                ") : ses fichiers sont gardés, avec son journal " + nom +
+                ", pour la prochaine écriture dans ce dossier");
+  }
+}
+
+// Where the file system keeps no mode (FAT, exFAT), every file shows the one it gives
+// them all: what a new journal gets here tells.
+bool ModeDeJournal(int dossier, mode_t mode, std::optional<mode_t>& donne) {
+  if (mode == 0600) return true;
+  if (!donne) {
+    donne = 0600;
+    const std::string sonde = journal::NomJournal(Aleatoire());
+    const int fd =
+        ::openat(dossier, sonde.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) donne = st.st_mode & 07777;
+    if (fd >= 0) {
+      ::unlinkat(dossier, sonde.c_str(), 0);
+      ::close(fd);
+    }
+  }
+  return *donne != 0600 && mode == *donne;
+}
+
+// Finishes or undoes the abandoned journal `nom` of the folder `dossier`, whose lock the
+// caller holds.
+void ReprendreJournal(int dossier, const std::string& nom, const std::string& id,
+                      std::optional<mode_t>& donne, Temoin& temoin) {
+  mode_t mode = 0;
+  const Descripteur fd = journal::OuvrirAbandonne(dossier, nom, mode);
+  if (!fd || !ModeDeJournal(dossier, mode, donne)) return;  // not ours, or live
+  const std::optional<journal::Contenu> c = journal::Lire(fd.Fd());
+  if (!c || c->ancienFormat) {
+    Clore(dossier, id, {}, Bilan{false, 0}, true, temoin);
+    return;
+  }
+  const auto autres = journal::AutresDossiers(*c);
+  if (!autres) {
+    // Busy: a live run holds it, and a later lot will finish this one.
+    if (errno != EWOULDBLOCK) Clore(dossier, id, {}, Bilan{false, 0}, true, temoin);
+    return;
+  }
+  std::vector<int> fds{dossier};
+  for (const Descripteur& a : *autres) fds.push_back(a.Fd());
+  const Sens sens = Decider(id, c->entrees, fds);
+  Bilan b{false, 0};
+  if (sens != Sens::Indecis) {
+    b = Agir(id, c->entrees, fds, sens);
+    RetirerRestes(dossier, id, c->entrees.size(), b);
+  }
+  Clore(dossier, id, fds, b, true, temoin);
 }
 
 // Finishes or undoes every abandoned journal of this user in the folder `fd`, whose lock
-// the caller holds: forward when every target holds its new file, back otherwise.
-void ReprendreDossier(int fd, const Identite& dossier) {
-  const std::vector<std::string> noms = journal::NomsALEcrivain(fd);
-  for (const std::string& nom : noms) {
-    const auto id = journal::IdDuJournal(nom);
-    if (id && ReprendreJournal(fd, dossier, nom, *id)) RetirerRestes(fd, *id, noms);
+// the caller holds.
+void ReprendreDossier(int fd, Temoin& temoin) {
+  std::optional<mode_t> donne;
+  for (const std::string& nom : journal::NomsALEcrivain(fd)) {
+    if (const auto id = journal::IdDuJournal(nom)) ReprendreJournal(fd, nom, *id, donne, temoin);
   }
 }
 
@@ -200,15 +432,23 @@ char32_t Suivant(std::string_view s, std::size_t& i) {
   return v;
 }
 
+// One name to a file system that ignores case: by lower case, as most do, or by upper
+// case, as exFAT's upcase table does (σ and ς are both Σ there).
 bool MemeNomSaufCasse(std::string_view a, std::string_view b) {
   static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  const auto bas = [](char32_t c) {
-    if (c < 0x80) return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return utf8 ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8)) : c;
+  const auto plier = [](char32_t c, bool haut) {
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') return static_cast<char32_t>(c + 32);
+      return c;
+    }
+    if (!utf8) return c;
+    const auto w = static_cast<wint_t>(c);
+    return static_cast<char32_t>(haut ? ::towupper_l(w, utf8) : ::towlower_l(w, utf8));
   };
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (bas(Suivant(a, i)) != bas(Suivant(b, j))) return false;
+    const char32_t x = Suivant(a, i), y = Suivant(b, j);
+    if (plier(x, false) != plier(y, false) && plier(x, true) != plier(y, true)) return false;
   }
   return i == a.size() && j == b.size();
 }
@@ -222,6 +462,14 @@ Identite IdentiteDuDossier(const std::filesystem::path& p) {
 
 }  // namespace
 
+// The folder's path as a journal records it: absolute, so that recovery reaches it from
+// anywhere.
+std::string Lot::CheminAbsolu(const Dossier& d) {
+  std::error_code e;
+  const std::string defaut = std::filesystem::absolute(d.chemin, e).string();
+  return journal::CheminDe(d.fd, defaut);
+}
+
 // --- FichierDuLot ---
 
 FichierDuLot::FichierDuLot(Lot& lot, std::size_t rang, std::string chemin)
@@ -234,8 +482,19 @@ FichierDuLot::~FichierDuLot() {
 bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
   if (!lot_.erreur_.empty()) return false;
   if (!EcrireTout(fd_, octets.data(), octets.size())) return Echec(errno);
-  taille_ += octets.size();
+  Suivre(octets);
   return true;
+}
+
+// The digest of what was asked to be written, whatever the file system reads back later
+// through the same descriptor; and the file's start, which a header may overwrite.
+void FichierDuLot::Suivre(std::span<const std::uint8_t> octets) {
+  crc_ = static_cast<std::uint32_t>(::crc32_z(crc_, octets.data(), octets.size()));
+  if (taille_ < kDebut) {
+    const std::size_t n = std::min<std::size_t>(octets.size(), kDebut - taille_);
+    debut_.insert(debut_.end(), octets.begin(), octets.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  taille_ += octets.size();
 }
 
 bool FichierDuLot::Ecrire(std::string_view texte) {
@@ -255,6 +514,20 @@ bool FichierDuLot::Repeter(std::uint8_t octet, std::uint64_t nombre) {
 
 bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets) {
   if (!lot_.erreur_.empty()) return false;
+  // Bytes written over: their CRC-32 changes by that of the difference, carried to the
+  // end of the file (CRC-32 is linear; zlib's combine does the carrying).
+  const std::uint64_t fin = std::min<std::uint64_t>(taille_, position + octets.size());
+  std::vector<std::uint8_t> ecart;
+  if (position < fin) {
+    ecart.resize(static_cast<std::size_t>(fin - position));
+    if (fin <= debut_.size()) {
+      std::copy_n(debut_.begin() + static_cast<std::ptrdiff_t>(position), ecart.size(),
+                  ecart.begin());
+    } else if (::pread(fd_, ecart.data(), ecart.size(), static_cast<off_t>(position)) !=
+               static_cast<ssize_t>(ecart.size())) {
+      return Echec(errno);
+    }
+  }
   std::size_t fait = 0;
   while (fait < octets.size()) {
     const ssize_t e = ::pwrite(fd_, octets.data() + fait, octets.size() - fait,
@@ -263,13 +536,30 @@ bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t>
     if (e <= 0) return Echec(e < 0 ? errno : EIO);
     fait += static_cast<std::size_t>(e);
   }
-  taille_ = std::max<std::uint64_t>(taille_, position + octets.size());
+  if (!ecart.empty()) {
+    const std::vector<std::uint8_t> zeros(ecart.size(), 0);
+    for (std::size_t i = 0; i < ecart.size(); ++i) {
+      ecart[i] ^= octets[i];
+      if (position + i < debut_.size()) debut_[static_cast<std::size_t>(position) + i] = octets[i];
+    }
+    const uLong difference =
+        ::crc32_z(0, ecart.data(), ecart.size()) ^ ::crc32_z(0, zeros.data(), zeros.size());
+    crc_ ^= static_cast<std::uint32_t>(
+        ::crc32_combine(difference, 0, static_cast<z_off_t>(taille_ - fin)));
+  }
+  // What goes past the end: a hole reads as zeros, then the rest of the bytes.
+  if (position > taille_) {
+    const std::vector<std::uint8_t> trou(static_cast<std::size_t>(position - taille_), 0);
+    Suivre(trou);
+  }
+  if (position + octets.size() > taille_)
+    Suivre(octets.subspan(static_cast<std::size_t>(taille_ - position)));
   return true;
 }
 
 // --- Lot ---
 
-Lot::Lot() = default;
+Lot::Lot(Temoin* temoin) : temoin_(temoin ? *temoin : TemoinStandard()) {}
 
 Lot::~Lot() {
   for (auto& s : fichiers_) {
@@ -306,17 +596,15 @@ bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
     Echouer(chemin, errno);
     return false;
   }
-  return Noter(journal::LigneEntete() +
-               journal::LigneDossier(d.id, journal::CheminDe(d.fd, d.chemin)));
+  return Noter(journal::LigneEntete() + journal::LigneDossier(CheminAbsolu(d)));
 }
 
 // A folder enters the lot: the lots that died there are finished or undone first.
 bool Lot::Joindre(Dossier& d, const std::string& chemin) {
   if (!Verrouiller(d)) return false;
-  ReprendreDossier(d.fd, d.id);
-  const bool ok = journal_ >= 0
-                      ? Noter(journal::LigneDossier(d.id, journal::CheminDe(d.fd, d.chemin)))
-                      : CreerJournal(d, chemin);
+  ReprendreDossier(d.fd, temoin_);
+  const bool ok =
+      journal_ >= 0 ? Noter(journal::LigneDossier(CheminAbsolu(d))) : CreerJournal(d, chemin);
   ::flock(d.fd, LOCK_UN);
   return ok;
 }
@@ -393,14 +681,14 @@ FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
   const std::string temp = journal::NomTemporaire(id_, s->rang_);
   // 0666: the kernel applies the umask, so a new file is born with its final mode.
   s->fd_ = ::openat(dossiers_[e.dossier].fd, temp.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   struct stat st {};
   if (s->fd_ < 0 || ::fstat(s->fd_, &st) != 0) {
     Echouer(chemin, errno);
     if (s->fd_ < 0) entrees_.pop_back();  // the name is someone else's
     return nullptr;
   }
-  entrees_.back().nouveau = IdentiteDe(st);
+  entrees_.back().idNouveau = IdentiteDe(st);
   fichiers_.push_back(std::move(s));
   return fichiers_.back().get();
 }
@@ -420,7 +708,7 @@ bool Lot::Verrouiller() {
 }
 
 bool Lot::Verrouiller(const Dossier& d) {
-  const int e = journal::Verrouiller(d.fd);
+  const int e = journal::Verrouiller(d.fd, temoin_);
   if (e == EINTR) {
     Echouer({}, kInterrompu);
   } else if (e == ETIMEDOUT) {
@@ -443,8 +731,8 @@ bool Lot::SynchroniserDossiers() {
   return true;
 }
 
-// Under the lock: what target `k` replaces, whose attributes pass to the new file, which
-// is then synced.
+// Under the lock: what target `k` replaces, whose attributes pass to the new file, and its
+// content, as the journal will record it beside the new file's; the new file synced.
 bool Lot::Relever(std::size_t k) {
   journal::Entree& e = entrees_[k];
   const FichierDuLot& s = *fichiers_[k];
@@ -456,11 +744,18 @@ bool Lot::Relever(std::size_t k) {
       Echouer(s.chemin_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
       return false;
     }
-    e.ancien = IdentiteDe(st);
+    e.idAncien = IdentiteDe(st);
     if (S_ISREG(st.st_mode)) ReprendreAttributs(d, e.nom, st, s.fd_);
+    // A file that cannot be read back could not be told from another after a crash.
+    const auto ancien = EmpreinteDe(d, e.nom);
+    if (!ancien || !ancien->Existe()) {
+      Echouer(s.chemin_, ancien ? ENOENT : errno);
+      return false;
+    }
+    e.ancien = *ancien;
   }
-  for (std::size_t j = 0; e.ancien.Existe() && j < k; ++j) {
-    if (entrees_[j].ancien == e.ancien) {
+  for (std::size_t j = 0; e.idAncien.Existe() && j < k; ++j) {
+    if (entrees_[j].idAncien == e.idAncien) {
       Echouer(s.chemin_, "même fichier que " + fichiers_[j]->chemin_);
       return false;
     }
@@ -469,13 +764,19 @@ bool Lot::Relever(std::size_t k) {
     Echouer(s.chemin_, errno);
     return false;
   }
+  e.nouveau = {journal::Empreinte::Sorte::Fichier, s.taille_, s.crc_};
   e.prevu = true;
   return true;
 }
 
-// Every file synced, and the journal saying what each replaces, synced with the folders,
-// before any change.
+// The journal and its c lines on disk before any temporary, so that no temporary ever
+// reaches the disk unnamed; then every file synced, and the journal saying what each
+// replaces, synced with the folders, before any change.
 bool Lot::Preparer() {
+  if (::fsync(journal_) != 0 || !journal::SynchroniserDossier(dossiers_[0].fd)) {
+    Echouer(dossiers_[0].chemin, errno);
+    return false;
+  }
   std::string lignes;
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
     if (!Relever(k)) return false;
@@ -501,7 +802,7 @@ bool Lot::PlacerTout() {
     }
   }
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
-    if (IdentiteDe(dossiers_[entrees_[k].dossier].fd, entrees_[k].nom) != entrees_[k].nouveau) {
+    if (IdentiteDe(dossiers_[entrees_[k].dossier].fd, entrees_[k].nom) != entrees_[k].idNouveau) {
       Echouer(fichiers_[k]->chemin_, std::string("un autre fichier de l'ensemble a pris sa place"));
       return false;
     }
@@ -512,11 +813,10 @@ bool Lot::PlacerTout() {
 void Lot::Conclure(bool enAvant) {
   conclu_ = true;
   if (journal_ < 0) return;
-  ConclureLot(id_, entrees_, Descripteurs(), enAvant);
-  if (!enAvant && std::any_of(entrees_.begin(), entrees_.end(), [](auto& e) { return e.prevu; }))
-    for (const auto& d : dossiers_) journal::SynchroniserDossier(d.fd);
-  // Unlinked before its lock goes with the descriptor: no one finds it unheld.
-  ::unlinkat(dossiers_[0].fd, journal::NomJournal(id_).c_str(), 0);
+  const std::vector<int> fds = Descripteurs();
+  Clore(fds[0], id_, fds, Agir(id_, entrees_, fds, enAvant ? Sens::Avant : Sens::Arriere), false,
+        temoin_);
+  // Its lock goes with the descriptor, once it is removed or left for the next lot.
   ::close(journal_);
   journal_ = -1;
 }
@@ -544,13 +844,12 @@ bool Lot::Valider() {
   return ok;
 }
 
-void Reprendre(const std::string& dossier) {
+void Reprendre(const std::string& dossier, Temoin* temoin) {
   const int fd =
       ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat st {};
   if (fd < 0) return;
-  if (::fstat(fd, &st) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-    ReprendreDossier(fd, IdentiteDe(st));
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    ReprendreDossier(fd, temoin ? *temoin : TemoinStandard());
   ::close(fd);
 }
 

@@ -1,11 +1,13 @@
 // Every file the program writes goes through a Lot: each file is written whole into a
 // temporary beside its target; a journal beside the first target names the temporaries
-// and, once they are synced, what each one replaces; then all the files of the lot are
-// placed together under a lock on their folders, the folders are synced and the journal
-// removed. After a failure the lot puts back what it placed; after a crash or a power
-// cut, the next lot in the folder (or Reprendre) finishes or undoes it from the journal.
+// and, before any target changes, the contents of each new file and of what it replaces;
+// then all the files of the lot are placed together under a lock on their folders, the
+// folders are synced, the replaced files removed and the journal last. After a failure the
+// lot puts back what it placed; after a crash or a power cut, the next lot in the folder
+// (or Reprendre) finishes or undoes it from the journal, by the contents it records.
 // Every target then holds its old content or its new one, and the lot's files go
-// together. Only what a journal of this user lists is ever removed or renamed.
+// together. Only the names a journal of this program lists are ever removed or renamed,
+// and only when they hold a content it recorded. ecriture.cpp tells the protocol.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "journal.h"
+#include "temoin.h"
 
 namespace eprom {
 
@@ -42,17 +45,23 @@ class FichierDuLot {
   friend class Lot;
   FichierDuLot(Lot& lot, std::size_t rang, std::string chemin);
   bool Echec(int erreur);
+  void Suivre(std::span<const std::uint8_t> octets);
 
   Lot& lot_;
   std::size_t rang_;    // its entry in the lot's journal
   std::string chemin_;  // as the caller named it, for messages
   int fd_ = -1;
   std::uint64_t taille_ = 0;
+  // The CRC-32 of what was written, and the file's first bytes, which EcrireA may change.
+  std::uint32_t crc_ = 0;
+  static constexpr std::size_t kDebut = 4096;
+  std::vector<std::uint8_t> debut_;
 };
 
 class Lot {
  public:
-  Lot();
+  // `temoin` hears of waits and of lots left as they were; the standard one when null.
+  explicit Lot(Temoin* temoin = nullptr);
   ~Lot();  // removes whatever was not placed, and the journal
   Lot(const Lot&) = delete;
   Lot& operator=(const Lot&) = delete;
@@ -96,10 +105,12 @@ class Lot {
   bool SynchroniserDossiers();
   void Conclure(bool enAvant);
   std::vector<int> Descripteurs() const;
+  static std::string CheminAbsolu(const Dossier& d);
 
   std::vector<Dossier> dossiers_;
   std::vector<std::unique_ptr<FichierDuLot>> fichiers_;
   std::vector<journal::Entree> entrees_;
+  Temoin& temoin_;
   std::string id_;
   int journal_ = -1;
   bool conclu_ = false;
@@ -107,12 +118,13 @@ class Lot {
 };
 
 // Finishes or undoes the lots of this user that died writing in `dossier`, when no live
-// run holds the folder. A command calls it before anything else, even when it ends up
-// writing nothing.
-void Reprendre(const std::string& dossier);
+// run holds the folder; what it cannot put right it keeps, and tells `temoin` (the
+// standard witness when null). A command calls it before anything else, even when it
+// ends up writing nothing.
+void Reprendre(const std::string& dossier, Temoin* temoin = nullptr);
 
 // Two paths that may name one file: the same file, or the same name but for case in the
-// same folder (exFAT, FAT and others ignore case).
+// same folder, by lower or by upper case (exFAT, FAT and others ignore case).
 bool PeutEtreLeMemeFichier(const std::string& a, const std::string& b);
 
 // The prefix of every name the writer gives its journals and temporaries.

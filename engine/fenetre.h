@@ -6,6 +6,7 @@
 #include <string>
 
 #include "memoires.h"
+#include "temoin.h"
 
 namespace eprom {
 
@@ -57,6 +58,9 @@ class Fenetre {
   virtual SurfaceApercu* Apercu() = 0;
   virtual void FermerEcoute() = 0;
   virtual void OuvrirEcoute() = 0;
+  // Who hears of the writer's waits and of the lots it had to leave as they were; null:
+  // stderr.
+  virtual Temoin* TemoinEcriture() { return nullptr; }
 };
 
 }  // namespace eprom

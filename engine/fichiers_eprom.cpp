@@ -11,13 +11,13 @@ namespace eprom {
 
 namespace {
 
-bool Ecrire(const Run& run, std::uint32_t TailleMem, bool ajouter, AjoutsAuLot* ajouts,
+bool Ecrire(const Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f, AjoutsAuLot* ajouts,
             bool& rempli) {
   const std::uint32_t n = run.NbEchantillons;
   rempli = ajouter && n < TailleMem;
   const ImageEprom image{run.Tampon.subspan(run.DebutDonnees, n), rempli ? TailleMem - n : 0,
                          run.FrequenceEch};
-  Lot lot;
+  Lot lot(f.TemoinEcriture());
   const bool ok = AjouterImage(lot, image) &&
                   (!ajouts || !ajouts->Ajouter || ajouts->Ajouter(image, lot)) && lot.Valider();
   if (!ok && ajouts) {
@@ -70,7 +70,7 @@ bool AjouterImage(Lot& lot, const ImageEprom& image, const std::string& dossier)
 bool EcrireFichiersEprom(Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f,
                          AjoutsAuLot* ajouts) {
   bool rempli = false;
-  if (!Ecrire(run, TailleMem, ajouter, ajouts, rempli)) {
+  if (!Ecrire(run, TailleMem, ajouter, f, ajouts, rempli)) {
     run.Erreurs |= bits::kCreation;
     f.BoiteMessage("Impossible d'enregistrer le fichier BIN ou WAV !",
                    " Erreur de création du .BIN et du .WAV :");

@@ -16,13 +16,16 @@
 #include "ecriture.h"
 #include "interruption.h"
 #include "lecture.h"
+#include "temoin.h"
 #include "texte.h"
 
 namespace eprom::journal {
 
 namespace {
 
-constexpr std::string_view kEntete = "wav2eprom journal 1";
+constexpr std::string_view kEntete = "wav2eprom journal 2";
+// Its lines knew files by inode numbers only: it is kept, never acted on.
+constexpr std::string_view kEnteteAncien = "wav2eprom journal 1";
 constexpr std::string_view kSuffixe = ".journal";
 constexpr std::size_t kLongueurId = 16;
 // A journal names a few files; anything larger is not one of ours.
@@ -62,29 +65,44 @@ bool Nombre(std::string_view mot, T& valeur) {
   return r.ec == std::errc() && r.ptr == mot.data() + mot.size();
 }
 
+template <class E>
+bool Sorte(std::string_view mot, E& sorte) {
+  if (mot.size() != 1) return false;
+  for (const E e : {E::Aucune, E::Fichier, E::Lien}) {
+    if (mot[0] == static_cast<char>(e)) {
+      sorte = e;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool LireLigne(const std::vector<std::string_view>& m, Contenu& c) {
-  if (m.size() == 4 && m[0] == "d") {
-    Identite i;
-    const auto chemin = DeHex(m[3]);
-    if (!Nombre(m[1], i.dev) || !Nombre(m[2], i.ino) || !chemin) return false;
-    c.dossiers.push_back(i);
+  if (m.size() == 2 && m[0] == "d") {
+    const auto chemin = DeHex(m[1]);
+    if (!chemin || !chemin->starts_with('/') || chemin->find('\0') != std::string::npos)
+      return false;
     c.chemins.push_back(*chemin);
     return true;
   }
   if (m.size() == 3 && m[0] == "c") {
     Entree e;
     const auto nom = DeHex(m[2]);
-    if (!Nombre(m[1], e.dossier) || e.dossier >= c.dossiers.size() || !nom) return false;
+    if (!Nombre(m[1], e.dossier) || e.dossier >= c.chemins.size() || !nom || !NomSimple(*nom))
+      return false;
     e.nom = *nom;
     c.entrees.push_back(e);
     return true;
   }
   std::size_t k = 0;
-  if (m.size() != 6 || m[0] != "p" || !Nombre(m[1], k) || k >= c.entrees.size()) return false;
+  if (m.size() != 7 || m[0] != "p" || !Nombre(m[1], k) || k >= c.entrees.size()) return false;
   Entree& e = c.entrees[k];
   e.prevu = true;
-  return Nombre(m[2], e.nouveau.dev) && Nombre(m[3], e.nouveau.ino) && Nombre(m[4], e.ancien.dev) &&
-         Nombre(m[5], e.ancien.ino);
+  e.nouveau.sorte = Empreinte::Sorte::Fichier;
+  return Nombre(m[2], e.nouveau.taille) && Nombre(m[3], e.nouveau.crc) &&
+         Sorte(m[4], e.ancien.sorte) && Nombre(m[5], e.ancien.taille) &&
+         Nombre(m[6], e.ancien.crc) &&
+         (e.ancien.Existe() || (e.ancien.taille == 0 && e.ancien.crc == 0));
 }
 
 // A journal cut by a crash ends in a partial line, which is left out: lines are written
@@ -99,6 +117,10 @@ bool Analyser(std::string_view texte, Contenu& c) {
     const std::string_view ligne = texte.substr(0, n);
     texte.remove_prefix(n + 1);
     if (entete) {
+      if (ligne == kEnteteAncien) {
+        c.ancienFormat = true;
+        return true;
+      }
       if (ligne != kEntete) return false;
       entete = false;
     } else if (!LireLigne(Mots(ligne), c)) {
@@ -136,9 +158,8 @@ std::string LigneEntete() {
   return std::string(kEntete) + '\n';
 }
 
-std::string LigneDossier(const Identite& dossier, const std::string& chemin) {
-  return "d " + std::to_string(dossier.dev) + ' ' + std::to_string(dossier.ino) + ' ' +
-         EnHex(chemin) + '\n';
+std::string LigneDossier(const std::string& chemin) {
+  return "d " + EnHex(chemin) + '\n';
 }
 
 std::string LigneCible(const Entree& e) {
@@ -146,9 +167,16 @@ std::string LigneCible(const Entree& e) {
 }
 
 std::string LignePrevue(std::size_t k, const Entree& e) {
-  return "p " + std::to_string(k) + ' ' + std::to_string(e.nouveau.dev) + ' ' +
-         std::to_string(e.nouveau.ino) + ' ' + std::to_string(e.ancien.dev) + ' ' +
-         std::to_string(e.ancien.ino) + '\n';
+  const auto empreinte = [](const Empreinte& p) {
+    return std::to_string(p.taille) + ' ' + std::to_string(p.crc);
+  };
+  return "p " + std::to_string(k) + ' ' + empreinte(e.nouveau) + ' ' +
+         static_cast<char>(e.ancien.sorte) + ' ' + empreinte(e.ancien) + '\n';
+}
+
+bool NomSimple(std::string_view nom) {
+  return !nom.empty() && nom != "." && nom != ".." && nom.find('/') == std::string_view::npos &&
+         nom.find('\0') == std::string_view::npos;
 }
 
 std::optional<std::string> IdDuJournal(std::string_view nom) {
@@ -170,6 +198,8 @@ std::vector<std::string> NomsALEcrivain(int fd) {
     ::close(copie);
     return noms;
   }
+  // The copy shares its offset with `fd`, which an earlier listing left at the end.
+  ::rewinddir(dir);
   while (const dirent* e = ::readdir(dir)) {
     if (std::string_view(e->d_name).starts_with(kPrefixeTemporaire)) noms.emplace_back(e->d_name);
   }
@@ -177,13 +207,14 @@ std::vector<std::string> NomsALEcrivain(int fd) {
   return noms;
 }
 
-Descripteur OuvrirAbandonne(int dossier, const std::string& nom) {
+Descripteur OuvrirAbandonne(int dossier, const std::string& nom, mode_t& mode) {
   Descripteur fd(::openat(dossier, nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!fd || ::fstat(fd.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      static_cast<std::size_t>(st.st_size) > kTailleMax ||
+      st.st_nlink != 1 || static_cast<std::size_t>(st.st_size) > kTailleMax ||
       IdentiteDe(dossier, nom) != IdentiteDe(st) || ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
     return Descripteur(-1);
+  mode = st.st_mode & 07777;
   return fd;
 }
 
@@ -200,19 +231,12 @@ std::optional<Contenu> Lire(int fd) {
   return c;
 }
 
-bool ToutPlace(const std::vector<Entree>& entrees, const std::vector<int>& dossiers) {
-  for (const Entree& e : entrees) {
-    if (!e.prevu || IdentiteDe(dossiers[e.dossier], e.nom) != e.nouveau) return false;
-  }
-  return true;
-}
-
 std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
   std::vector<Descripteur> autres;
-  for (std::size_t i = 1; i < c.dossiers.size(); ++i) {
+  for (std::size_t i = 1; i < c.chemins.size(); ++i) {
     Descripteur fd(::open(c.chemins[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (!fd || ::fstat(fd.Fd(), &st) != 0 || IdentiteDe(st) != c.dossiers[i] ||
+    if (!fd || ::fstat(fd.Fd(), &st) != 0 || st.st_uid != ::geteuid() ||
         ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
       return std::nullopt;
     autres.push_back(std::move(fd));
@@ -220,26 +244,32 @@ std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
   return autres;
 }
 
-int Verrouiller(int fd) {
+int Verrouiller(int fd, Temoin& temoin) {
   using namespace std::chrono;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
   const auto debut = steady_clock::now();
-  bool dit = false;
+  const std::string chemin = CheminDe(fd, "?");
+  int e = 0;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-    if (Interruption() != 0) return EINTR;
-    const auto ecoule = steady_clock::now() - debut;
-    if (ecoule >= seconds(kAttenteMaxSecondes)) return ETIMEDOUT;
-    if (!dit && ecoule >= seconds(1)) {
-      const std::string message = std::string(program_invocation_short_name) +
-                                  " : attente du dossier " + Echapper(CheminDe(fd, "?")) +
-                                  ", qu'un autre programme tient verrouillé\n";
-      std::fputs(message.c_str(), stderr);
-      std::fflush(stderr);
-      dit = true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      e = errno;
+      break;
     }
+    if (Interruption() != 0) {
+      e = EINTR;
+      break;
+    }
+    const duration<double> ecoule = steady_clock::now() - debut;
+    if (ecoule >= seconds(kAttenteMaxSecondes)) {
+      e = ETIMEDOUT;
+      break;
+    }
+    temoin.Attente(chemin, ecoule.count());
     std::this_thread::sleep_for(milliseconds(10));
   }
+  temoin.FinAttente();
+  return e;
 }
 
 std::string CheminDe(int fd, const std::string& defaut) {
@@ -251,8 +281,7 @@ std::string CheminDe(int fd, const std::string& defaut) {
 }
 
 bool SynchroniserDossier(int fd) {
-  if (::fsync(fd) == 0) return true;
-  return errno == EINVAL || errno == EROFS;
+  return ::fsync(fd) == 0 || errno == EINVAL;
 }
 
 }  // namespace eprom::journal

@@ -14,7 +14,7 @@ paquets=(
   clang-14 libclang-rt-14-dev clang-tidy-14
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
-  exfatprogs exfat-fuse acl attr procps
+  exfatprogs exfat-fuse fusefat acl attr procps
   emscripten chromium npm
 )
 

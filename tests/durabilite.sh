@@ -372,10 +372,11 @@ etrangers() {
 }
 
 # SIGKILL at each call that changes a name, during a run from set A to set B, in `d`;
-# then a refused conversion there: the set is all old or all new and nothing remains.
-# Sets `tues` to the number of kills.
+# then (after the command `entre`, when given: an unplugged stick plugged back) a refused
+# conversion there: the set is all old or all new and nothing remains. Sets `tues` to the
+# number of kills.
 tuer_aux_mises_en_place() {
-  local d=$1 n e
+  local d=$1 entre=${2:-} n e
   tues=0
   for sc in renameat2 renameat linkat unlinkat; do
     poser "$d" A
@@ -385,7 +386,9 @@ tuer_aux_mises_en_place() {
       poser "$d" A
       (cd "$d" && strace -f -qq -o /dev/null -e inject="$sc:signal=KILL:when=$k" \
         "$cli" --hex "$base/B.wav" >/dev/null 2>&1) 2>/dev/null
-      (cd "$d" && "$cli" /dev/null >/dev/null 2>&1)
+      [ -z "$entre" ] || $entre || echec "$sc #$k: $entre"
+      (cd "$d" && "$cli" /dev/null >/dev/null 2>"$base/refus.err")
+      grep "gardés" "$base/refus.err" && { ls -la "$d"; cat "$d"/.wav2eprom*.journal; echec "$sc #$k: the refused run kept a lot"; }
       e=$(ensemble "$d")
       case $e in A | B) ;; *) echec "$sc #$k: $e" ;; esac
       [ "$(restes "$d")" = 0 ] || echec "$sc #$k: left $(ls -A "$d" | grep wav2eprom~)"
@@ -425,6 +428,13 @@ exfat() {
   done
   out=$(cd "$m" && "$cli" extraire EPROM.BIN Sortie.wav --apercu SORTIE.WAV 2>&1 >/dev/null)
   [ $? = 2 ] || echec "extraire SORTIE twice on exFAT: $out"
+  # exFAT folds by its upcase table: σ and ς are one name there.
+  (cd "$m" && "$cli" extraire EPROM.BIN σ.wav >/dev/null) || echec "extraire σ.wav"
+  cp "$m/σ.wav" "$base/sigma.wav"
+  out=$(cd "$m" && "$cli" extraire EPROM.BIN σ.wav --frequence 8000 --apercu ς.wav 2>&1 >/dev/null)
+  [ $? = 2 ] || echec "extraire σ.wav --apercu ς.wav on exFAT: $out"
+  cmp -s "$m/σ.wav" "$base/sigma.wav" || echec "σ.wav changed"
+  [ "$(ls "$m" | grep -c '\.wav$')" = 1 ] || echec "exFAT: $(ls "$m")"
   local long
   long=$(printf 'n%.0s' $(seq 246)).png
   for s in A B A; do
@@ -434,6 +444,145 @@ exfat() {
   [ "$(restes "$m")" = 0 ] || echec "exFAT: strays"
   tuer_aux_mises_en_place "$m"
   echo "ok: exFAT: --apercu eprom.bin refused, a 250-byte name replaced twice, $tues kills put right"
+}
+
+# A USB stick pulled out in the middle of a run and plugged back: exFAT (exfat-fuse) and
+# FAT (fusefat) give every file a new inode number at each mount, and the loop device of
+# an ext4 image comes back under another minor. The next run puts each set right by what
+# the files hold.
+remontage() {
+  racine
+  command -v mount.exfat-fuse >/dev/null && command -v fusefat >/dev/null ||
+    echec "exfat-fuse or fusefat missing"
+  local m=$base/r img boucle autre
+  mkdir -p "$m"
+  montages+=("$m")
+
+  img=$base/exfat.img
+  truncate -s 16M "$img"
+  mkfs.exfat "$img" >/dev/null || echec mkfs.exfat
+  boucle=$(losetup -f --show "$img") || { echo "skip: no loop device"; exit 77; }
+  trap 'nettoyer; losetup -d '"$boucle"' 2>/dev/null' EXIT
+  mount.exfat-fuse "$boucle" "$m" >/dev/null 2>&1 || { echo "skip: no FUSE"; exit 77; }
+  exfat_rebrancher() { umount "$m" && mount.exfat-fuse "$boucle" "$m" >/dev/null 2>&1; }
+  tuer_aux_mises_en_place "$m" exfat_rebrancher
+  local exfat=$tues
+  umount "$m"
+  losetup -d "$boucle"
+
+  img=$base/fat.img
+  truncate -s 8M "$img"
+  mkfs.vfat "$img" >/dev/null || echec mkfs.vfat
+  fusefat -o rw+ "$img" "$m" >/dev/null 2>&1 || echec "fusefat"
+  fat_rebrancher() { umount "$m" && fusefat -o rw+ "$img" "$m" >/dev/null 2>&1; }
+  tuer_aux_mises_en_place "$m" fat_rebrancher
+  local fat=$tues
+  umount "$m"
+
+  # ext4 on a loop device that comes back as another one: the old one is taken meanwhile.
+  img=$base/ext4.img
+  truncate -s 32M "$img"
+  mkfs.ext4 -q -F "$img" || echec mkfs.ext4
+  truncate -s 1M "$base/cale.img"
+  boucle=$(losetup -f --show "$img") || echec losetup
+  trap 'nettoyer; losetup -D 2>/dev/null' EXIT
+  mount "$boucle" "$m" || echec "mount ext4"
+  ext4_rebrancher() {
+    local dev1 dev2 ancien=$boucle cale=
+    dev1=$(stat -c %d "$m")
+    umount "$m" && losetup -d "$boucle" || return 1
+    # The device just freed is taken by another image, so the stick comes back elsewhere.
+    [ "$(losetup -f)" != "$ancien" ] || cale=$(losetup -f --show "$base/cale.img") || return 1
+    boucle=$(losetup -f --show "$img") || return 1
+    [ -z "$cale" ] || losetup -d "$cale"
+    mount "$boucle" "$m" || return 1
+    dev2=$(stat -c %d "$m")
+    [ "$dev1" != "$dev2" ] || { echo "the device number stayed $dev1" >&2; return 1; }
+  }
+  tuer_aux_mises_en_place "$m" ext4_rebrancher
+  echo "ok: killed at every placement, plugged back: exFAT $exfat, FAT $fat, ext4 on another loop $tues, each set whole"
+}
+
+# A journal and the other user's files in a shared folder: the group can write your files
+# (umask 002), and another member turns one of them into a journal naming your home and
+# your documents. Your next run, even a refused one, must act on nothing it names.
+detournement() {
+  racine
+  local vous="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  local autre="setpriv --reuid=65533 --regid=65534 --clear-groups"
+  local g=$base/groupe maison=$base/maison docs=$base/docs id=0123456789abcdef
+  chmod 0755 "$base"
+  hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+  crc() { python3 -c 'import sys, zlib; d = open(sys.argv[1], "rb").read(); print(len(d), zlib.crc32(d))' "$1"; }
+  for collant in 2775 3775; do
+    rm -rf "$g" "$maison" "$docs"
+    mkdir -p "$g" "$maison" "$docs"
+    chgrp 65534 "$g"
+    chmod "$collant" "$g"
+    chown 65534:65534 "$maison" "$docs"
+    chmod 0700 "$maison"
+    $vous sh -c "echo 'mes notes' >'$docs/these.txt'"
+    (cd "$g" && $vous sh -c "umask 002; exec '$cli' '$base/A.wav'" >/dev/null) || echec "your run"
+    [ "$(stat -c %a "$g/EPROM.BIN")" = 664 ] || echec "EPROM.BIN is $(stat -c %a "$g/EPROM.BIN")"
+    $autre sh -c "echo 'alias ls=rm' >'$g/.wav2eprom~$id~0'"
+    local j=$g/.wav2eprom~$id.journal
+    if [ "$collant" = 2775 ]; then
+      $autre mv "$g/EPROM.BIN" "$j" || echec "the rename"
+    else
+      $autre ln "$g/EPROM.BIN" "$j" || echec "the hard link"
+    fi
+    # Both formats: the earlier one, which knew files by inode, and today's.
+    for format in 1 2; do
+      if [ $format = 1 ]; then
+        $autre sh -c "printf 'wav2eprom journal 1\nd %s %s %s\nc 0 %s\nc 0 %s\nc 0 %s\np 0 1 1 %s %s\np 1 %s %s 0 0\np 2 1 1 0 0\n' \
+          $(stat -c '%d %i' "$g") $(hex "$g") $(hex ../maison/.bash_aliases) $(hex ../docs/these.txt) \
+          $(hex absent) $(stat -c '%d %i' "$g/.wav2eprom~$id~0") $(stat -c '%d %i' "$docs/these.txt") >'$j'"
+      else
+        $autre sh -c "printf 'wav2eprom journal 2\nd %s\nc 0 %s\nc 0 %s\nc 0 %s\np 0 1 1 f %s %s\np 1 %s %s - 0 0\np 2 1 1 - 0 0\n' \
+          $(hex "$g") $(hex ../maison/.bash_aliases) $(hex ../docs/these.txt) $(hex absent) \
+          $(crc "$g/.wav2eprom~$id~0") $(crc "$docs/these.txt") >'$j'"
+      fi
+      (cd "$g" && $vous "$cli" absent.wav >/dev/null 2>&1)
+      [ -z "$(ls -A "$maison")" ] || echec "format $format, $collant: your home now holds $(ls -A "$maison")"
+      [ "$(cat "$docs/these.txt" 2>/dev/null)" = "mes notes" ] ||
+        echec "format $format, $collant: these.txt lost"
+      [ "$(cat "$g/.wav2eprom~$id~0")" = "alias ls=rm" ] || echec "format $format, $collant: their file moved"
+      [ -e "$j" ] || echec "format $format, $collant: the journal was removed"
+    done
+  done
+  echo "ok: another user's file made a journal (renamed, hard-linked, either format): nothing acted on"
+}
+
+# A call of the writer's last steps fails (a removal, a folder sync): the set stays all
+# old or all new, as the exit says, and what the run could not remove the next run does.
+fins_echouees() {
+  command -v strace >/dev/null || echec "strace missing"
+  local d=$base/f n code e total=0
+  mkdir -p "$d"
+  for sc in unlinkat fsync; do
+    poser "$d" A
+    n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
+      grep -c "^$sc(\|^\[pid .*\] $sc(")
+    for ((k = 1; k <= n; k++)); do
+      for err in EIO ENOSPC EDQUOT EROFS; do
+        poser "$d" A
+        (cd "$d" && strace -f -qq -o /dev/null -e inject="$sc:error=$err:when=$k" \
+          "$cli" --hex "$base/B.wav" >/dev/null 2>"$base/fin.err")
+        code=$?
+        e=$(ensemble "$d")
+        case $code:$e in 0:B | 1:A) ;; *) echec "$sc #$k $err: exit $code with set $e: $(cat "$base/fin.err")" ;; esac
+        if [ "$(restes "$d")" != 0 ]; then
+          grep -q "ses fichiers sont gardés, avec son journal" "$base/fin.err" ||
+            echec "$sc #$k $err: names left unsaid: $(ls -A "$d")"
+        fi
+        (cd "$d" && "$cli" /dev/null >/dev/null 2>&1)
+        [ "$(ensemble "$d")" = "$e" ] || echec "$sc #$k $err: the next run changed the set"
+        [ "$(restes "$d")" = 0 ] || echec "$sc #$k $err: left after the next run: $(ls -A "$d")"
+        total=$((total + 1))
+      done
+    done
+  done
+  echo "ok: $total failed removals and syncs: each set whole, nothing hidden after the next run"
 }
 
 # No output may take the number of a closed standard stream.
@@ -526,6 +675,7 @@ dossier_supprime() {
 
 case $section in
   signaux | sigkill | parallele | coupure | sans_echange | plein | collant | verrou | etrangers | \
-    tue_au_placement | exfat | descripteurs | attributs | dossier_supprime) "$section" ;;
+    tue_au_placement | exfat | descripteurs | attributs | dossier_supprime | remontage | \
+    detournement | fins_echouees) "$section" ;;
   *) echec "unknown section" ;;
 esac

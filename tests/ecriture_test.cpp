@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 
@@ -17,6 +18,8 @@
 #include "journal.h"
 #include "outils.h"
 #include "selection.h"
+#include "temoin.h"
+#include "texte.h"
 
 namespace {
 
@@ -30,6 +33,14 @@ const std::string kDemo = WAV2EPROM_DEMO;
 Octets Texte(const std::string& s) {
   return Octets(s.begin(), s.end());
 }
+
+// Hears what the writer says instead of stderr.
+struct TemoinNote : eprom::Temoin {
+  void Attente(const std::string&, double) override {}
+  void FinAttente() override {}
+  void Avis(const std::string& texte) override { avis.push_back(texte); }
+  std::vector<std::string> avis;
+};
 
 TEST(Lot, PlaceToutEnsembleOuRien) {
   DossierTemp d;
@@ -59,16 +70,40 @@ TEST(Lot, PlaceToutEnsembleOuRien) {
   EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(Lot, EnTeteRecritALaFin) {
-  DossierTemp d;
-  eprom::Lot lot;
-  eprom::FichierDuLot* s = lot.Ouvrir((d / "f").string());
-  ASSERT_TRUE(s);
-  s->Ecrire(std::string_view("....corps"));
-  s->EcrireA(0, Texte("TETE"));
-  EXPECT_EQ(s->Taille(), 9u);
-  ASSERT_TRUE(lot.Valider());
-  EXPECT_EQ(essai::Lire(d / "f"), Texte("TETEcorps"));
+// Bytes written again, over the start (a header), deep in the file, across its end or
+// past it: the file holds them, and the content the journal recorded is the file's, so
+// the lot ends cleanly with nothing left but the file.
+TEST(Lot, EcritureALaPosition) {
+  const std::string corps(10000, 'c');
+  struct Cas {
+    const char* nom;
+    std::uint64_t position;
+    std::string octets;
+    std::string attendu;
+  } cas[] = {
+      {"en-tête", 0, "TETE", "TETE" + corps.substr(4)},
+      {"au-delà du début gardé", 6000, "milieu",
+       corps.substr(0, 6000) + "milieu" + corps.substr(6006)},
+      {"à cheval sur la fin", 9998, "fin", corps.substr(0, 9998) + "fin"},
+      {"après un trou", 10002, "loin", corps + std::string(2, '\0') + "loin"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemp d;
+    TemoinNote t;
+    {
+      eprom::Lot lot(&t);
+      eprom::FichierDuLot* s = lot.Ouvrir((d / "f").string());
+      ASSERT_TRUE(s);
+      ASSERT_TRUE(s->Ecrire(corps));
+      ASSERT_TRUE(s->EcrireA(c.position, Texte(c.octets)));
+      EXPECT_EQ(s->Taille(), c.attendu.size());
+      ASSERT_TRUE(lot.Valider()) << lot.Erreur();
+    }
+    EXPECT_EQ(essai::Lire(d / "f"), Texte(c.attendu));
+    EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"f"}));
+    EXPECT_TRUE(t.avis.empty()) << t.avis[0];
+  }
 }
 
 TEST(Lot, CiblesRefusees) {
@@ -132,7 +167,7 @@ TEST(Lot, LienRemplaceJamaisSuivi) {
 
 // A run that died at some point of its lot, as its journal and files show it. The next
 // run in the folder finishes the lot when every target holds its new file, and undoes
-// it otherwise; it removes only what the journal names.
+// it otherwise; it removes only what the journal names, known by its content.
 class Abandon {
  public:
   explicit Abandon(const std::filesystem::path& d) : d_(d) {}
@@ -143,11 +178,10 @@ class Abandon {
     e.nom = nom;
     if (ancien) {
       essai::Ecrire(d_ / nom, Texte(ancien));
-      e.ancien = Id(nom);
+      e.ancien = Empreinte(ancien);
     }
-    const std::string temp = Temp(entrees_.size());
-    essai::Ecrire(d_ / temp, Texte(nouveau));
-    e.nouveau = Id(temp);
+    essai::Ecrire(d_ / Temp(entrees_.size()), Texte(nouveau));
+    e.nouveau = Empreinte(nouveau);
     e.prevu = true;
     entrees_.push_back(e);
   }
@@ -164,25 +198,43 @@ class Abandon {
   // The journal as the run left it; `prevues`: how many p lines it had written, and
   // without its c lines when a power cut took them.
   void Journal(std::size_t prevues, bool cibles = true) {
-    struct stat st {};
-    ASSERT_EQ(::stat(d_.c_str(), &st), 0);
-    std::string texte = eprom::journal::LigneEntete() +
-                        eprom::journal::LigneDossier(eprom::journal::IdentiteDe(st), d_.string());
+    std::string texte = eprom::journal::LigneEntete() + eprom::journal::LigneDossier(d_.string());
     for (const auto& e : entrees_) texte += cibles ? eprom::journal::LigneCible(e) : "";
     for (std::size_t k = 0; k < prevues; ++k) texte += eprom::journal::LignePrevue(k, entrees_[k]);
-    essai::Ecrire(d_ / eprom::journal::NomJournal(kId), Texte(texte));
+    EcrireJournal(d_ / eprom::journal::NomJournal(kId), texte);
   }
   std::string Temp(std::size_t k) const { return eprom::journal::NomTemporaire(kId, k); }
+
+  // As this program writes a journal: a file of the user, mode 0600, one link.
+  static void EcrireJournal(const std::filesystem::path& p, const std::string& texte) {
+    essai::Ecrire(p, Texte(texte));
+    std::filesystem::permissions(p, std::filesystem::perms(0600));
+  }
+  static eprom::journal::Empreinte Empreinte(const std::string& contenu) {
+    return {eprom::journal::Empreinte::Sorte::Fichier, contenu.size(),
+            static_cast<std::uint32_t>(
+                ::crc32(0, reinterpret_cast<const Bytef*>(contenu.data()), contenu.size()))};
+  }
 
   static constexpr const char* kId = "00112233aabbccdd";
 
  private:
-  eprom::journal::Identite Id(const std::string& nom) const {
-    return eprom::journal::IdentiteDe(AT_FDCWD, (d_ / nom).string());
-  }
   std::filesystem::path d_;
   std::vector<eprom::journal::Entree> entrees_;
 };
+
+// Every file of the folder given a new inode, as a FAT or exFAT volume mounted again
+// does: the names and contents stay, the numbers change.
+void Renumeroter(const std::filesystem::path& d) {
+  for (const auto& n : essai::Contenu(d)) {
+    const auto p = d / n;
+    const auto mode = std::filesystem::status(p).permissions();
+    const Octets o = essai::Lire(p);
+    std::filesystem::remove(p);
+    essai::Ecrire(p, o);
+    std::filesystem::permissions(p, mode);
+  }
+}
 
 TEST(Lot, RunMortRepris) {
   struct Cas {
@@ -210,6 +262,12 @@ TEST(Lot, RunMortRepris) {
          a.MettreDeCote(1);
        },
        "ancien bin", "ancien wav"},
+      {"BIN mis de côté, pas encore remplacé",
+       [](Abandon& a) {
+         a.Journal(2);
+         a.MettreDeCote(0);
+       },
+       "ancien bin", "ancien wav"},
       {"tout placé, anciens pas encore retirés",
        [](Abandon& a) {
          a.Journal(2);
@@ -219,17 +277,24 @@ TEST(Lot, RunMortRepris) {
        },
        "nouveau bin", "nouveau wav"},
   };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    DossierTemp d;
-    Abandon a(d.Chemin());
-    a.Cible("EPROM.BIN", "ancien bin", "nouveau bin");
-    a.Cible("EPROM.WAV", "ancien wav", "nouveau wav");
-    c.mort(a);
-    eprom::Reprendre(d.Chemin().string());
-    EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte(c.bin));
-    EXPECT_EQ(essai::Lire(d / "EPROM.WAV"), Texte(c.wav));
-    EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"EPROM.BIN", "EPROM.WAV"}));
+  // Each case as the run left it, then with every inode renumbered (a remount): the
+  // contents decide, so the outcome is the same.
+  for (const bool renumerote : {false, true}) {
+    for (const auto& c : cas) {
+      SCOPED_TRACE(std::string(c.nom) + (renumerote ? ", renuméroté" : ""));
+      DossierTemp d;
+      Abandon a(d.Chemin());
+      a.Cible("EPROM.BIN", "ancien bin", "nouveau bin");
+      a.Cible("EPROM.WAV", "ancien wav", "nouveau wav");
+      c.mort(a);
+      if (renumerote) Renumeroter(d.Chemin());
+      TemoinNote t;
+      eprom::Reprendre(d.Chemin().string(), &t);
+      EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte(c.bin));
+      EXPECT_EQ(essai::Lire(d / "EPROM.WAV"), Texte(c.wav));
+      EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"EPROM.BIN", "EPROM.WAV"}));
+      EXPECT_TRUE(t.avis.empty()) << t.avis[0];
+    }
   }
   // A new file placed by the dead run goes when the lot is undone.
   DossierTemp d;
@@ -240,6 +305,179 @@ TEST(Lot, RunMortRepris) {
   a.Renommer(0);
   eprom::Reprendre(d.Chemin().string());
   EXPECT_TRUE(essai::Contenu(d.Chemin()).empty());
+}
+
+// When a name of the lot holds what the journal does not know, recovery cannot tell
+// which way the lot went: it keeps every file and the journal, and says so.
+TEST(Lot, RunMortIndecisToutGarde) {
+  struct Cas {
+    const char* nom;
+    std::function<void(Abandon&, const std::filesystem::path&)> apres;
+  } cas[] = {
+      {"BIN changé depuis par un autre programme",
+       [](Abandon& a, const std::filesystem::path& d) {
+         a.Echanger(0);
+         essai::Ecrire(d / "EPROM.BIN", Texte("autre chose"));
+       }},
+      {"BIN échangé, son ancien perdu",
+       [](Abandon& a, const std::filesystem::path& d) {
+         a.Echanger(0);
+         essai::Ecrire(d / a.Temp(0), Texte("abîmé"));
+       }},
+      {"WAV illisible",
+       [](Abandon&, const std::filesystem::path& d) {
+         std::filesystem::remove(d / "EPROM.WAV");
+         std::filesystem::create_directory(d / "EPROM.WAV");
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemp d;
+    Abandon a(d.Chemin());
+    a.Cible("EPROM.BIN", "ancien bin", "nouveau bin");
+    a.Cible("EPROM.WAV", "ancien wav", "nouveau wav");
+    a.Journal(2);
+    c.apres(a, d.Chemin());
+    const auto avant = essai::Contenu(d.Chemin());
+    std::vector<Octets> contenus;
+    for (const auto& n : avant)
+      contenus.push_back(std::filesystem::is_directory(d / n) ? Octets{} : essai::Lire(d / n));
+    for (int fois = 0; fois < 2; ++fois) {
+      TemoinNote t;
+      eprom::Reprendre(d.Chemin().string(), &t);
+      ASSERT_EQ(essai::Contenu(d.Chemin()), avant);
+      for (std::size_t i = 0; i < avant.size(); ++i) {
+        if (!std::filesystem::is_directory(d / avant[i])) {
+          EXPECT_EQ(essai::Lire(d / avant[i]), contenus[i]) << avant[i];
+        }
+      }
+      ASSERT_EQ(t.avis.size(), 1u);
+      EXPECT_EQ(t.avis[0], d.Chemin().string() +
+                               " : une écriture interrompue ne peut être ni achevée ni défaite : "
+                               "ses fichiers sont gardés, avec son journal "
+                               ".wav2eprom~00112233aabbccdd.journal");
+    }
+  }
+}
+
+// A journal of the earlier format knew files by inode numbers only, which a remount
+// changes: it is kept as it is, with everything it names, and said.
+TEST(Lot, JournalAncienGarde) {
+  DossierTemp d;
+  essai::Ecrire(d / "EPROM.BIN", Texte("nouveau"));
+  essai::Ecrire(d / ".wav2eprom~00112233aabbccdd~0", Texte("ancien"));
+  Abandon::EcrireJournal(d / ".wav2eprom~00112233aabbccdd.journal",
+                         "wav2eprom journal 1\nd 2049 12 2f74\nc 0 455052\n"
+                         "p 0 2049 999 2049 998\n");
+  const auto avant = essai::Contenu(d.Chemin());
+  TemoinNote t;
+  eprom::Reprendre(d.Chemin().string(), &t);
+  EXPECT_EQ(essai::Contenu(d.Chemin()), avant);
+  EXPECT_EQ(essai::Lire(d / ".wav2eprom~00112233aabbccdd~0"), Texte("ancien"));
+  EXPECT_EQ(t.avis.size(), 1u);
+}
+
+// Journals this program did not write, or that name anything but plain names in folders
+// of this user: recovery acts on none of them. Each would, if trusted, take the user's
+// EPROM.BIN away (it holds the "new" content the journal gives, with no old file) or the
+// file outside the folder.
+TEST(Lot, JournauxFabriquesSansEffet) {
+  const auto hex = [](const std::string& s) {
+    std::string h;
+    for (const unsigned char c : s) h += eprom::Hex(c, 2);
+    return h;
+  };
+  const auto p = [](std::size_t k, const std::string& nouveau) {
+    eprom::journal::Entree e;
+    e.nouveau = Abandon::Empreinte(nouveau);
+    return eprom::journal::LignePrevue(k, e);
+  };
+  const std::string kId = Abandon::kId;
+  struct Cas {
+    const char* nom;
+    // The journal's lines after its header and first folder, and how it is put in place.
+    std::function<std::string(const std::filesystem::path& dehors)> lignes;
+    std::function<void(const std::filesystem::path& journal)> poser;
+    bool racine = false;
+  } cas[] = {
+      {"nom ..",
+       [&](auto&) {
+         return "c 0 " + hex("..") + "\nc 0 " + hex("absent") + "\n" + p(0, "") + p(1, "x");
+       },
+       [](auto&) {}},
+      {"chemin qui sort du dossier",
+       [&](auto&) {
+         return "c 0 " + hex("../dehors/victime") + "\nc 0 " + hex("absent") + "\n" +
+                p(0, "à garder") + p(1, "x");
+       },
+       [](auto&) {}},
+      {"chemin absolu",
+       [&](const std::filesystem::path& dehors) {
+         return "c 0 " + hex((dehors / "victime").string()) + "\nc 0 " + hex("absent") + "\n" +
+                p(0, "à garder") + p(1, "x");
+       },
+       [](auto&) {}},
+      {"nom vide",
+       [&](auto&) { return "c 0 \nc 0 " + hex("absent") + "\n" + p(0, "") + p(1, "x"); },
+       [](auto&) {}},
+      {"second dossier d'un autre utilisateur",
+       [&](const std::filesystem::path& dehors) {
+         return "d " + hex(dehors.string()) + "\nc 1 " + hex("victime") + "\nc 0 " + hex("absent") +
+                "\n" + p(0, "à garder") + p(1, "x");
+       },
+       [](auto&) {}, true},
+      {"mode 0664",
+       [&](auto&) {
+         return "c 0 " + hex("EPROM.BIN") + "\nc 0 " + hex("absent") + "\n" + p(0, "à moi") +
+                p(1, "x");
+       },
+       [](const std::filesystem::path& j) {
+         std::filesystem::permissions(j, std::filesystem::perms(0664));
+       }},
+      {"deux liens",
+       [&](auto&) {
+         return "c 0 " + hex("EPROM.BIN") + "\nc 0 " + hex("absent") + "\n" + p(0, "à moi") +
+                p(1, "x");
+       },
+       [](const std::filesystem::path& j) {
+         std::filesystem::create_hard_link(j, j.parent_path() / "lien");
+       }},
+      {"lien symbolique vers un journal",
+       [&](auto&) {
+         return "c 0 " + hex("EPROM.BIN") + "\nc 0 " + hex("absent") + "\n" + p(0, "à moi") +
+                p(1, "x");
+       },
+       [](const std::filesystem::path& j) {
+         const auto vrai = j.parent_path() / "vrai.journal";
+         std::filesystem::rename(j, vrai);
+         std::filesystem::create_symlink(vrai, j);
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (c.racine && ::geteuid() != 0) continue;  // needs another account's folder
+    DossierTemp base;
+    const auto d = base / "lot", dehors = base / "dehors";
+    std::filesystem::create_directories(d);
+    std::filesystem::create_directories(dehors);
+    essai::Ecrire(dehors / "victime", Texte("à garder"));
+    essai::Ecrire(d / "EPROM.BIN", Texte("à moi"));
+    if (c.racine) {
+      ASSERT_EQ(::chown(dehors.c_str(), 65534, 65534), 0);
+    }
+    const auto journal = d / eprom::journal::NomJournal(kId);
+    Abandon::EcrireJournal(journal, eprom::journal::LigneEntete() +
+                                        eprom::journal::LigneDossier(d.string()) +
+                                        c.lignes(dehors));
+    c.poser(journal);
+    const auto avant = essai::Contenu(d);
+    TemoinNote t;
+    eprom::Reprendre(d.string(), &t);
+    EXPECT_EQ(essai::Lire(dehors / "victime"), Texte("à garder"));
+    EXPECT_EQ(essai::Contenu(dehors), (std::vector<std::string>{"victime"}));
+    EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte("à moi"));
+    EXPECT_EQ(essai::Contenu(d), avant);
+  }
 }
 
 // Only what a journal of this user lists, and only when no live run holds it.
@@ -304,10 +542,17 @@ TEST(Lot, MemeFichierPossible) {
     const char* b;
     bool meme;
   } cas[] = {
-      {"EPROM.BIN", "eprom.bin", true},  {"sous/Vue.PNG", "./sous/vue.png", true},
-      {"été.png", "ÉTÉ.PNG", true},      {"sous/lien", "a", true},
-      {"EPROM.BIN", "EPROM.WAV", false}, {"sous/a", "a", false},
-      {"e\xFF.png", "E\xFF.PNG", true},  {"EPROM.BIN", "EPROM.BIN~", false},
+      {"EPROM.BIN", "eprom.bin", true},
+      {"sous/Vue.PNG", "./sous/vue.png", true},
+      {"été.png", "ÉTÉ.PNG", true},
+      {"sous/lien", "a", true},
+      {"EPROM.BIN", "EPROM.WAV", false},
+      {"sous/a", "a", false},
+      {"e\xFF.png", "E\xFF.PNG", true},
+      {"EPROM.BIN", "EPROM.BIN~", false},
+      // exFAT folds by upper case: both sigmas are Σ there.
+      {"σ.wav", "ς.wav", true},
+      {"ΣΟΦΟΣ.wav", "σοφος.wav", true},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);

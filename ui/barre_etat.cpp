@@ -13,9 +13,22 @@ QRect BarreEtat::Panneau(int i) const {
   return QRect(gauche, 0, largeur, height());
 }
 
+void BarreEtat::Message(const QString& texte) {
+  message_ = texte;
+  update();
+}
+
 void BarreEtat::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().button());
+  if (!message_.isEmpty()) {
+    const QRect r = rect().adjusted(0, 2, -2, 0), texte = r.adjusted(4, 0, -4, 0);
+    qDrawShadePanel(&p, r, palette(), true, 1);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(texte, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(message_, Qt::ElideMiddle, texte.width()));
+    return;
+  }
   for (int i = 0; i < textes_.size(); ++i) {
     const QRect r = Panneau(i).adjusted(0, 2, -2, 0);
     qDrawShadePanel(&p, r, palette(), true, 1);

@@ -10,6 +10,9 @@ class BarreEtat : public QWidget {
   const QStringList& Textes() const { return textes_; }
   // The rectangle of panel i; the last one runs to the right end.
   QRect Panneau(int i) const;
+  // A text shown across the whole bar in place of the panels, until it is set empty.
+  void Message(const QString& texte);
+  const QString& Message() const { return message_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -17,4 +20,5 @@ class BarreEtat : public QWidget {
  private:
   QStringList textes_;
   QList<int> largeurs_;
+  QString message_;
 };

@@ -19,6 +19,7 @@
 #include "conversion.h"
 #include "memoires.h"
 #include "selection.h"
+#include "texte.h"
 #include "wav2eprom.xpm"
 
 namespace {
@@ -394,4 +395,45 @@ void TForm1::Timer1Timer(QObject*) {
 
 void TForm1::MediaPlayer1Click(QObject*, TMPBtnType Button, bool&) {
   if (Button == btPlay || Button == btStop) MediaPlayer1->Rewind();
+}
+
+void TForm1::TemoinFenetre::Attente(const std::string& dossier, double secondes) {
+  const int s = static_cast<int>(secondes);
+  if (s != dites_) {
+    dites_ = s;
+    f_.StatusBar1->Message(QStringLiteral("Attente du dossier %1, verrouillé par un autre "
+                                          "programme : %2 s")
+                               .arg(Qs(eprom::Echapper(dossier)))
+                               .arg(s));
+  }
+  // Paint, expose and timer events only: a click or a key waits for the end of the run.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::TemoinFenetre::FinAttente() {
+  dites_ = -1;
+  f_.StatusBar1->Message(QString());
+}
+
+void TForm1::TemoinFenetre::Avis(const std::string& texte) {
+  // As the player's interruptions: set apart, each line within the report's width.
+  const QFontMetrics m(f_.Memo->font());
+  const int colonnes = std::max(
+      20,
+      (f_.Memo->viewport()->width() - 8) / std::max(1, m.horizontalAdvance(QLatin1Char('M'))) - 1);
+  if (!f_.Memo->document()->lastBlock().text().isEmpty()) f_.AjouterLigne("");
+  QString ligne;
+  for (QString mot : Qs(texte).split(' ', Qt::SkipEmptyParts)) {
+    if (!ligne.isEmpty() && ligne.size() + 1 + mot.size() > colonnes) {
+      f_.AjouterLigne(" " + ligne.toStdString());
+      ligne.clear();
+    }
+    while (mot.size() > colonnes) {
+      f_.AjouterLigne(" " + mot.left(colonnes).toStdString());
+      mot.remove(0, colonnes);
+    }
+    ligne += (ligne.isEmpty() ? "" : " ") + mot;
+  }
+  if (!ligne.isEmpty()) f_.AjouterLigne(" " + ligne.toStdString());
+  f_.AjouterLigne("");
 }

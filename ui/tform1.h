@@ -61,6 +61,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   eprom::SurfaceApercu* Apercu() override { return IMG; }
   void FermerEcoute() override;
   void OuvrirEcoute() override;
+  eprom::Temoin* TemoinEcriture() override { return &temoin_; }
 
   // The position text for a player position in milliseconds.
   static QString TextePosition(qint32 ms);
@@ -78,6 +79,21 @@ class TForm1 : public QWidget, public eprom::Fenetre {
  private:
   // NomFichierWav, FichierValide, TailleMem.
   eprom::EtatSelection etat_;
+
+  // The writer in the window: a wait for a folder in the status bar, the window painted
+  // meanwhile (input is held until the run ends); a lot left as it was, in the report.
+  class TemoinFenetre final : public eprom::Temoin {
+   public:
+    explicit TemoinFenetre(TForm1& f) : f_(f) {}
+    void Attente(const std::string& dossier, double secondes) override;
+    void FinAttente() override;
+    void Avis(const std::string& texte) override;
+
+   private:
+    TForm1& f_;
+    int dites_ = -1;
+  };
+  TemoinFenetre temoin_{*this};
   // Chooses `chemin` as an accepted name of the dialog does.
   void ChoisirFichier(const QString& chemin);
   void Centrer();

@@ -80,7 +80,7 @@ bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t>
 
 // --- Lot ---
 
-Lot::Lot() = default;
+Lot::Lot(Temoin* temoin) : temoin_(temoin ? *temoin : TemoinStandard()) {}
 
 Lot::~Lot() = default;  // the files not placed go with their FichierDuLot
 
@@ -113,6 +113,6 @@ bool Lot::Valider() {
 }
 
 // No journal is ever left in memory.
-void Reprendre(const std::string&) {}
+void Reprendre(const std::string&, Temoin*) {}
 
 }  // namespace eprom

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -302,16 +303,87 @@ class TestFenetre : public EssaiFenetre {
     const int verrou = ::open(QFile::encodeName(dossier.path()).constData(), O_RDONLY);
     QVERIFY(verrou >= 0 && ::flock(verrou, LOCK_EX) == 0);
     f->CBtypemem->setCurrentIndex(0);
+    // While the run waits, the status bar says so and the window goes on painting: seen
+    // from a timer, which fires only because the wait runs the window's events.
+    struct Peintures : QObject {
+      int n = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        n += e->type() == QEvent::Paint;
+        return false;
+      }
+    } peintures;
+    QString vu;
+    int peinturesVues = 0;
+    BoiteVue vue;
+    bool arme = false;
+    QTimer guet;
+    guet.setInterval(50);
+    connect(&guet, &QTimer::timeout, [&] {
+      const QString m = f->StatusBar1->Message();
+      if (m.isEmpty()) return;
+      if (peintures.n == 0) f->StatusBar1->installEventFilter(&peintures);
+      // Two seconds into the wait, and painted since the text last changed.
+      if (vu.isEmpty() && m.endsWith(QStringLiteral(" : 2 s")) && peintures.n > 1) {
+        vu = m;
+        peinturesVues = peintures.n;
+      }
+      // The box's watch, which gives up after ten seconds of ticks, set for its coming.
+      if (!arme && m.endsWith(QStringLiteral(" : 29 s"))) {
+        arme = true;
+        FermerBoite(vue);
+      }
+    });
+    guet.start();
     QElapsedTimer montre;
     montre.start();
-    const BoiteVue vue = Convertir();
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    guet.stop();
     ::close(verrou);
+    QCOMPARE(vu, QStringLiteral("Attente du dossier %1, verrouillé par un autre programme : 2 s")
+                     .arg(QDir(dossier.path()).canonicalPath()));
+    QVERIFY(peinturesVues > 1);
+    QVERIFY(f->StatusBar1->Message().isEmpty());
     QVERIFY(vue.vue);
     QVERIFY(montre.elapsed() >= 30000);
     QCOMPARE(vue.texte, QStringLiteral("Impossible d'enregistrer le fichier BIN ou WAV !"));
     QVERIFY(bin.open(QIODevice::ReadOnly));
     QCOMPARE(bin.readAll(), ancien);
     QVERIFY(QDir(dossier.path()).entryList({".wav2eprom~*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+
+  // A lot an earlier run left that cannot be put right: the run says so in its report,
+  // within the report's width, keeps it, and converts all the same.
+  void lotLaisseDitDansLeRapport() {
+    const QString source = Copier("accueil.wav");
+    const QString journal = dossier.filePath(".wav2eprom~0011223344556677.journal");
+    {
+      QFile j(journal);
+      QVERIFY(j.open(QIODevice::WriteOnly));
+      j.write("wav2eprom journal 1\nd 1 2 2f\n");
+    }
+    QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
+    Ouvrir(source);
+    ConvertirSansBoite();
+    const QStringList lignes = f->Memo->toPlainText().split('\n');
+    const qsizetype debut = lignes.indexOf(QRegularExpression("^ /.*"));
+    QVERIFY(debut > 0);
+    QCOMPARE(lignes[debut - 1], QString());
+    QStringList avis;
+    qsizetype i = debut;
+    const QFontMetrics m(f->Memo->font());
+    for (; !lignes[i].isEmpty(); ++i) {
+      QVERIFY2(m.horizontalAdvance(lignes[i]) <= f->Memo->viewport()->width(),
+               qPrintable(lignes[i]));
+      avis << lignes[i].mid(1);
+    }
+    QCOMPARE(avis.join(' '),
+             QDir(dossier.path()).canonicalPath() +
+                 " : une écriture interrompue ne peut être ni achevée ni défaite : ses fichiers "
+                 "sont gardés, avec son journal .wav2eprom~0011223344556677.journal");
+    QVERIFY(lignes.indexOf(QStringLiteral("Conversion du fichier réussie !")) > i);
+    QVERIFY(QFile::exists(journal));
+    QVERIFY(QFile::exists(dossier.filePath("EPROM.BIN")));
+    QFile::remove(journal);
   }
 
   void annulerNeChangeRien() {
