@@ -248,6 +248,26 @@ void Restaurer(int d, const Entree& e, const std::string& temp, const std::strin
   b.Garde();
 }
 
+// The run that has just placed its files knows them by what it holds and saw under the
+// lock: its temporary, open since it made it, at the target, and the old file under one of
+// the entry's names. Inode numbers hold within one mount, which that run does not outlive.
+void RetirerAnciensPlaces(int d, const Entree& e, const std::string& temp, const std::string& cote,
+                          Bilan& b) {
+  if (IdentiteDe(d, e.nom) != e.idNouveau) {
+    b.Garde();
+    return;
+  }
+  for (const std::string* n : {&temp, &cote}) {
+    const Identite i = IdentiteDe(d, *n);
+    if (!i.Existe()) continue;
+    if (i != e.idAncien) {
+      b.Garde();
+    } else if (::unlinkat(d, n->c_str(), 0) != 0) {
+      b.Garde(errno);
+    }
+  }
+}
+
 // Once the target holds what the lot leaves there, the entry's other names are spare when
 // they hold its old or its new file; anything else under them is kept.
 void RetirerCopies(int d, const Entree& e, const Empreinte& but, const std::string& temp,
@@ -281,7 +301,11 @@ Bilan Agir(const std::string& id, const std::vector<Entree>& entrees,
       continue;
     }
     if (sens == Sens::Arriere) Restaurer(d, e, temp, cote, b);
-    RetirerCopies(d, e, sens == Sens::Avant ? e.nouveau : e.ancien, temp, cote, b);
+    if (sens == Sens::Avant && e.idNouveau.Existe()) {
+      RetirerAnciensPlaces(d, e, temp, cote, b);
+    } else {
+      RetirerCopies(d, e, sens == Sens::Avant ? e.nouveau : e.ancien, temp, cote, b);
+    }
   }
   return b;
 }
@@ -342,9 +366,12 @@ bool ModeDeJournal(int dossier, mode_t mode, std::optional<mode_t>& donne) {
     const std::string sonde = journal::NomJournal(Aleatoire());
     const int fd =
         ::openat(dossier, sonde.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) donne = st.st_mode & 07777;
     if (fd >= 0) {
+      // Made as a lot makes its journal; a file system without modes ignores the change.
+      struct stat st {};
+      if (::fchmod(fd, 0600) != 0) {
+      }
+      if (::fstat(fd, &st) == 0) donne = st.st_mode & 07777;
       ::unlinkat(dossier, sonde.c_str(), 0);
       ::close(fd);
     }
@@ -591,6 +618,10 @@ bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
     journal_ = ::openat(d.fd, journal::NomJournal(id_).c_str(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (journal_ < 0 && errno != EEXIST) break;
+  }
+  // 0600 whatever the umask: the mode recovery looks for (a file system without modes
+  // shows its own).
+  if (journal_ >= 0 && ::fchmod(journal_, 0600) != 0) {
   }
   if (journal_ < 0 || ::flock(journal_, LOCK_EX | LOCK_NB) != 0) {
     Echouer(chemin, errno);

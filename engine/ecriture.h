@@ -36,6 +36,8 @@ class FichierDuLot {
   // Overwrites bytes written earlier (a header whose counts are known only at the end).
   bool EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets);
   std::uint64_t Taille() const { return taille_; }
+  // The CRC-32 of what was written, as the journal records it.
+  std::uint32_t Crc32() const { return crc_; }
 
   ~FichierDuLot();
   FichierDuLot(const FichierDuLot&) = delete;

@@ -236,9 +236,12 @@ std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
   for (std::size_t i = 1; i < c.chemins.size(); ++i) {
     Descripteur fd(::open(c.chemins[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (!fd || ::fstat(fd.Fd(), &st) != 0 || st.st_uid != ::geteuid() ||
-        ::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0)
+    if (!fd || ::fstat(fd.Fd(), &st) != 0) return std::nullopt;
+    if (st.st_uid != ::geteuid()) {
+      errno = EPERM;
       return std::nullopt;
+    }
+    if (::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
     autres.push_back(std::move(fd));
   }
   return autres;

@@ -106,8 +106,8 @@ Descripteur OuvrirAbandonne(int dossier, const std::string& nom, mode_t& mode);
 std::optional<Contenu> Lire(int fd);
 
 // The other folders of an abandoned lot, open and locked, each reached by its recorded
-// path and owned by this user; nothing when one of them is not: a later run will finish
-// the lot.
+// path and owned by this user; nothing when one of them is not, errno saying why
+// (EWOULDBLOCK: a live run holds it, and a later run will finish the lot).
 std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c);
 
 // Takes the folder's lock, waiting at most 30 s; the witness hears of the wait. 0, or

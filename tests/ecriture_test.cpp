@@ -71,8 +71,7 @@ TEST(Lot, PlaceToutEnsembleOuRien) {
 }
 
 // Bytes written again, over the start (a header), deep in the file, across its end or
-// past it: the file holds them, and the content the journal recorded is the file's, so
-// the lot ends cleanly with nothing left but the file.
+// past it: the file holds them, and the CRC-32 the journal will record is the file's.
 TEST(Lot, EcritureALaPosition) {
   const std::string corps(10000, 'c');
   struct Cas {
@@ -98,6 +97,8 @@ TEST(Lot, EcritureALaPosition) {
       ASSERT_TRUE(s->Ecrire(corps));
       ASSERT_TRUE(s->EcrireA(c.position, Texte(c.octets)));
       EXPECT_EQ(s->Taille(), c.attendu.size());
+      EXPECT_EQ(s->Crc32(), ::crc32(0, reinterpret_cast<const Bytef*>(c.attendu.data()),
+                                    static_cast<uInt>(c.attendu.size())));
       ASSERT_TRUE(lot.Valider()) << lot.Erreur();
     }
     EXPECT_EQ(essai::Lire(d / "f"), Texte(c.attendu));
