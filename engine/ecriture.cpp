@@ -152,7 +152,11 @@ std::optional<Empreinte> EmpreinteDe(int d, const std::string& nom) {
   if (S_ISLNK(st.st_mode)) {
     char texte[4096];
     const ssize_t n = ::readlinkat(d, nom.c_str(), texte, sizeof texte);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof texte) return std::nullopt;
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) >= sizeof texte) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
     const auto crc = ::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(texte),
                                static_cast<std::size_t>(n));
     return Empreinte{Empreinte::Sorte::Lien, static_cast<std::uint64_t>(n),
@@ -225,9 +229,15 @@ struct Bilan {
 };
 
 // Never placed: the temporary holds part of the new file, and nothing was moved aside.
+// A temporary that is not plainly the lot's (given to another owner with the replaced
+// file's attributes, then the run died) is kept, with the journal that names it.
 void RetirerInacheve(int d, const Entree& e, const std::string& temp, const std::string& cote,
                      Bilan& b) {
-  if (TemporaireANous(d, temp, e.idNouveau) && ::unlinkat(d, temp.c_str(), 0) != 0) b.Garde(errno);
+  if (TemporaireANous(d, temp, e.idNouveau)) {
+    if (::unlinkat(d, temp.c_str(), 0) != 0) b.Garde(errno);
+  } else if (EmpreinteDe(d, temp) != Empreinte{}) {
+    b.Garde();
+  }
   if (EmpreinteDe(d, cote) != Empreinte{}) b.Garde();
 }
 

@@ -559,6 +559,23 @@ fins_echouees() {
   command -v strace >/dev/null || echec "strace missing"
   local d=$base/f n code e total=0
   mkdir -p "$d"
+  # The order that makes them recoverable: the journal, which names the temporaries, on
+  # disk before any of them; the old files removed, then the folder synced, then the
+  # journal removed.
+  poser "$d" A
+  (cd "$d" && strace -f -qq -y -e trace=fsync,unlinkat "$cli" --hex "$base/B.wav" 2>&1 >/dev/null) |
+    grep -E '^(\[pid +[0-9]+\] )?(fsync|unlinkat)\(' >"$base/ordre.txt"
+  ligne() { grep -nE "$1" "$base/ordre.txt" | sed -n "${2}p" | cut -d: -f1; }
+  local journal temp dernier sync fin
+  journal=$(ligne 'fsync\([0-9]+<[^>]*\.journal>' 1)
+  temp=$(ligne 'fsync\([0-9]+<[^>]*~[0-9]+>' 1)
+  dernier=$(ligne 'unlinkat\(.*~[0-9]+"' '$')
+  fin=$(ligne 'unlinkat\(.*\.journal"' '$')
+  sync=$(ligne "fsync\\([0-9]+<$d>" '$')
+  [ -n "$journal" ] && [ -n "$temp" ] && [ "$journal" -lt "$temp" ] ||
+    echec "a temporary synced before its journal: $(cat "$base/ordre.txt")"
+  [ -n "$dernier" ] && [ -n "$sync" ] && [ -n "$fin" ] && [ "$dernier" -lt "$sync" ] &&
+    [ "$sync" -lt "$fin" ] || echec "the journal removed before the old files were: $(cat "$base/ordre.txt")"
   for sc in unlinkat fsync; do
     poser "$d" A
     n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
@@ -566,8 +583,9 @@ fins_echouees() {
     for ((k = 1; k <= n; k++)); do
       for err in EIO ENOSPC EDQUOT EROFS; do
         poser "$d" A
-        (cd "$d" && strace -f -qq -o /dev/null -e inject="$sc:error=$err:when=$k" \
-          "$cli" --hex "$base/B.wav" >/dev/null 2>"$base/fin.err")
+        # LeakSanitizer cannot run under ptrace: the exit code is the run's own.
+        (cd "$d" && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null \
+          -e inject="$sc:error=$err:when=$k" "$cli" --hex "$base/B.wav" >/dev/null 2>"$base/fin.err")
         code=$?
         e=$(ensemble "$d")
         case $code:$e in 0:B | 1:A) ;; *) echec "$sc #$k $err: exit $code with set $e: $(cat "$base/fin.err")" ;; esac

@@ -361,6 +361,26 @@ TEST(Lot, RunMortIndecisToutGarde) {
   }
 }
 
+// A dead lot's temporary that another account owns (root's run gave it the replaced
+// file's owner, then died before its p lines): not plainly the lot's, so it stays, with
+// the journal, and is said rather than left behind unnamed.
+TEST(Lot, TemporaireDUnAutreProprietaireGarde) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another account";
+  DossierTemp d;
+  Abandon a(d.Chemin());
+  a.Cible("EPROM.BIN", "ancien bin", "nouveau bin");
+  a.Cible("EPROM.WAV", "ancien wav", "nouveau wav");
+  a.Journal(0);
+  ASSERT_EQ(::lchown((d / a.Temp(1)).c_str(), 65534, 65534), 0);
+  TemoinNote t;
+  eprom::Reprendre(d.Chemin().string(), &t);
+  EXPECT_EQ(essai::Contenu(d.Chemin()),
+            (std::vector<std::string>{".wav2eprom~00112233aabbccdd.journal",
+                                      ".wav2eprom~00112233aabbccdd~1", "EPROM.BIN", "EPROM.WAV"}));
+  EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Texte("ancien bin"));
+  EXPECT_EQ(t.avis.size(), 1u);
+}
+
 // A journal of the earlier format knew files by inode numbers only, which a remount
 // changes: it is kept as it is, with everything it names, and said.
 TEST(Lot, JournalAncienGarde) {
