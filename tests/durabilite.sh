@@ -53,6 +53,12 @@ ensemble() {
   if [ "$b" = "$w" ] && [ "$w" = "$h" ]; then echo "$b"; else echo "mixte:$b/$w/$h"; fi
 }
 restes() { find "$1" -maxdepth 1 -name '.wav2eprom~*' | wc -l; }
+# How many calls to $1 a --hex run from set A to set B makes in the folder $2.
+appels() {
+  poser "$2" A
+  (cd "$2" && strace -f -qq -e trace="$1" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
+    grep -c "^$1(\|^\[pid .*\] $1(")
+}
 poser() {  # folder, image: the folder holds exactly that set
   rm -f "$1"/EPROM.* "$1"/.wav2eprom~*
   cp "$ref/$2"/EPROM.* "$1"/
@@ -64,9 +70,7 @@ signaux() {
   mkdir -p "$d"
   declare -A numero=([INT]=2 [HUP]=1 [TERM]=15 [PIPE]=13)
   for sc in openat write fsync flock renameat2 unlinkat; do
-    poser "$d" A
-    n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
-      grep -c "^$sc(\|^\[pid .*\] $sc(")
+    n=$(appels "$sc" "$d")
     for ((k = 1; k <= n; k++)); do
       for sig in INT TERM HUP PIPE; do
         poser "$d" A
@@ -379,9 +383,7 @@ tuer_aux_mises_en_place() {
   local d=$1 entre=${2:-} n e
   tues=0
   for sc in renameat2 renameat linkat unlinkat; do
-    poser "$d" A
-    n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
-      grep -c "^$sc(\|^\[pid .*\] $sc(")
+    n=$(appels "$sc" "$d")
     for ((k = 1; k <= n; k++)); do
       poser "$d" A
       (cd "$d" && strace -f -qq -o /dev/null -e inject="$sc:signal=KILL:when=$k" \
@@ -577,9 +579,7 @@ fins_echouees() {
   [ -n "$dernier" ] && [ -n "$sync" ] && [ -n "$fin" ] && [ "$dernier" -lt "$sync" ] &&
     [ "$sync" -lt "$fin" ] || echec "the journal removed before the old files were: $(cat "$base/ordre.txt")"
   for sc in unlinkat fsync; do
-    poser "$d" A
-    n=$(cd "$d" && strace -f -qq -e trace="$sc" "$cli" --hex "$base/B.wav" 2>&1 >/dev/null |
-      grep -c "^$sc(\|^\[pid .*\] $sc(")
+    n=$(appels "$sc" "$d")
     for ((k = 1; k <= n; k++)); do
       for err in EIO ENOSPC EDQUOT EROFS; do
         poser "$d" A
