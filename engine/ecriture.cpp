@@ -403,7 +403,7 @@ void ReprendreJournal(int dossier, const std::string& nom, const std::string& id
   }
   const auto autres = journal::AutresDossiers(*c);
   if (!autres) {
-    // Busy: a live run holds it, and a later lot will finish this one.
+    // A folder that a live run holds is left to a later lot; any other reason is said.
     if (errno != EWOULDBLOCK) Clore(dossier, id, {}, Bilan{false, 0}, true, temoin);
     return;
   }
