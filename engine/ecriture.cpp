@@ -193,23 +193,26 @@ enum class Sens { Avant, Arriere, Indecis };
 Sens Decider(const std::string& id, const std::vector<Entree>& entrees,
              const std::vector<int>& dossiers) {
   bool avant = true;
-  for (const Entree& e : entrees) {
+  std::vector<Empreinte> cibles(entrees.size());
+  for (std::size_t k = 0; k < entrees.size(); ++k) {
+    const Entree& e = entrees[k];
     if (!e.prevu) {
       avant = false;
       continue;
     }
     const auto cible = EmpreinteDe(dossiers[e.dossier], e.nom);
     if (!cible) return Sens::Indecis;
-    avant = avant && *cible == e.nouveau;
+    cibles[k] = *cible;
+    avant = avant && cibles[k] == e.nouveau;
   }
   if (avant) return Sens::Avant;
   for (std::size_t k = 0; k < entrees.size(); ++k) {
     const Entree& e = entrees[k];
     if (!e.prevu) continue;
     const int d = dossiers[e.dossier];
-    const auto cible = EmpreinteDe(d, e.nom);
-    if (Tient(cible, e.ancien)) continue;
-    if (!Tient(cible, e.nouveau) && !Tient(cible, Empreinte{})) return Sens::Indecis;
+    const Empreinte& cible = cibles[k];
+    if (cible == e.ancien) continue;
+    if (cible != e.nouveau && cible.Existe()) return Sens::Indecis;
     if (e.ancien.Existe() && !Tient(EmpreinteDe(d, journal::NomTemporaire(id, k)), e.ancien) &&
         !Tient(EmpreinteDe(d, journal::NomMisDeCote(id, k)), e.ancien))
       return Sens::Indecis;
@@ -353,15 +356,15 @@ void Clore(int dossier, const std::string& id, const std::vector<int>& dossiers,
   const std::string nom = journal::NomJournal(id);
   if (bilan.complet && ::unlinkat(dossier, nom.c_str(), 0) == 0) return;
   if (bilan.complet) bilan.Garde(errno);
-  const std::string ou = Echapper(journal::CheminDe(dossier, "?"));
+  const std::string quoi = Echapper(journal::CheminDe(dossier, "?")) + " : une écriture" +
+                           (interrompu ? " interrompue" : "");
   if (bilan.erreur == 0) {
-    temoin.Avis(ou + " : " + (interrompu ? "une écriture interrompue" : "une écriture") +
-                " ne peut être ni achevée ni défaite : ses fichiers sont gardés, avec son "
-                "journal " +
+    temoin.Avis(quoi +
+                " ne peut être ni achevée ni défaite : ses fichiers sont gardés, avec "
+                "son journal " +
                 nom);
   } else {
-    temoin.Avis(ou + " : " + (interrompu ? "une écriture interrompue" : "une écriture") +
-                " n'a pas pu être menée à son terme (" + RaisonSysteme(bilan.erreur) +
+    temoin.Avis(quoi + " n'a pas pu être menée à son terme (" + RaisonSysteme(bilan.erreur) +
                 ") : ses fichiers sont gardés, avec son journal " + nom +
                 ", pour la prochaine écriture dans ce dossier");
   }

@@ -430,7 +430,7 @@ void TForm1::TemoinFenetre::Avis(const std::string& texte) {
     }
     while (mot.size() > colonnes) {
       f_.AjouterLigne(" " + mot.left(colonnes).toStdString());
-      mot.remove(0, colonnes);
+      mot = mot.mid(colonnes);
     }
     ligne += (ligne.isEmpty() ? "" : " ") + mot;
   }
