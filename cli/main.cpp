@@ -17,6 +17,7 @@
 #include "texte.h"
 #include "verifier.h"
 
+namespace eprom::cli {
 namespace {
 
 // Why preparer's program could not be started.
@@ -82,15 +83,16 @@ int Lancer(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace eprom::cli
 
 int main(int argc, char** argv) {
   // preparer gets the process as it was started: its descriptors, its signals.
   if (argc > 1) {
     const std::string_view mot = argv[1];
-    if (mot == kCommandes[0].Nom || mot == kCommandes[0].Accentue) {
-      LancerPreparateur(argc, argv);
-      erreurPreparateur = errno;
+    if (mot == eprom::cli::kCommandes[0].Nom || mot == eprom::cli::kCommandes[0].Accentue) {
+      eprom::cli::LancerPreparateur(argc, argv);
+      eprom::cli::erreurPreparateur = errno;
     }
   }
-  return Principal(argc, argv, Lancer);
+  return eprom::cli::Principal(argc, argv, eprom::cli::Lancer);
 }

@@ -7,7 +7,7 @@
 #include "principal.h"
 
 int main(int argc, char** argv) {
-  return Principal(argc, argv, [](int n, char** args) {
-    return Preparer(std::span<char* const>(args + 1, static_cast<std::size_t>(n - 1)));
+  return eprom::cli::Principal(argc, argv, [](int n, char** args) {
+    return eprom::cli::Preparer(std::span<char* const>(args + 1, static_cast<std::size_t>(n - 1)));
   });
 }

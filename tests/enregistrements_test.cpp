@@ -9,6 +9,8 @@
 #include "outils.h"
 #include "puce.h"
 
+using namespace eprom::puce;
+
 namespace {
 
 using essai::Octets;

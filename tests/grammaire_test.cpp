@@ -14,6 +14,8 @@
 #include "preparer.h"
 #include "verifier.h"
 
+using namespace eprom::cli;
+
 namespace {
 
 // Reads `args` with the command's parser into fresh options, then checks them; the

@@ -15,6 +15,8 @@
 #include "outils.h"
 #include "source_mono.h"
 
+using namespace eprom::preparation;
+
 namespace {
 
 using essai::DossierTemp;

@@ -8,8 +8,9 @@
 #include "intel_hex.h"
 #include "outils.h"
 #include "puce.h"
-#include "tableau.h"
 #include "texte.h"
+
+using namespace eprom::puce;
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
     };
     EXPECT_TRUE(Contient(deplie(r.Sortie), deplie(c.diagnostic))) << c.nom << "\n" << r.Sortie;
     for (const std::string& ligne : essai::Lignes(r.Sortie))
-      EXPECT_LE(Caracteres(ligne), 90u) << ligne;
+      EXPECT_LE(eprom::Caracteres(ligne), 90u) << ligne;
     // Hardware faults are not taken for a chip left unerased.
     if (std::string(c.nom) != "non effacée") {
       EXPECT_FALSE(Contient(r.Sortie, "la puce n'a pas été effacée")) << c.nom << "\n" << r.Sortie;

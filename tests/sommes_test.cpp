@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace eprom::puce;
+
 namespace {
 
 std::vector<std::uint8_t> Hasard(std::size_t n) {

@@ -38,6 +38,7 @@ EM_JS(void, PageFermerEcoute, (), { Module.page.evenement({quoi: "fermer"}); });
 EM_JS(void, PageOuvrirEcoute, (), { Module.page.evenement({quoi: "ouvrir"}); });
 // clang-format on
 
+namespace eprom::web {
 namespace {
 
 // The overview grid, sent to the page whenever the page may show it: before a box, and
@@ -103,6 +104,11 @@ std::string& Resume() {
 }
 
 }  // namespace
+}  // namespace eprom::web
+
+using eprom::web::Fenetre;
+using eprom::web::FenetrePage;
+using eprom::web::Resume;
 
 extern "C" {
 
@@ -127,9 +133,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t PageConvertir() {
   eprom::AjoutsAuLot ajouts;
   ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
     try {
-      eprom::FichierDuLot* hex = lot.Ouvrir(kFichierHex);
-      if (!hex || !hex->Ecrire(IntelHex(image))) return false;
-      resume = ResumeImage(image, taille);
+      eprom::FichierDuLot* hex = lot.Ouvrir(eprom::puce::kFichierHex);
+      if (!hex || !hex->Ecrire(eprom::puce::IntelHex(image))) return false;
+      resume = eprom::puce::ResumeImage(image, taille);
     } catch (const std::bad_alloc&) {
       return false;
     }

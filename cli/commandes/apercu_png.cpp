@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace eprom::cli {
+
 bool EcrirePng(const eprom::GrilleApercu& grille, eprom::FichierDuLot& fichier) {
   const std::vector<std::uint8_t> rgb = grille.Rgb();
   png_image image{};
@@ -21,3 +23,5 @@ bool EcrirePng(const eprom::GrilleApercu& grille, eprom::FichierDuLot& fichier) 
   png_image_free(&image);
   return ecrit && fichier.Ecrire(std::span<const std::uint8_t>(png.data(), taille));
 }
+
+}  // namespace eprom::cli

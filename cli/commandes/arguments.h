@@ -3,6 +3,7 @@
 // "-", options before or after the other arguments, and -h/--help and --version.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "memoires.h"
+
+namespace eprom::cli {
 
 enum class Demande { Executer, Aide, Version };
 
@@ -47,3 +50,13 @@ struct Lecture {
 // --help and --version stop the reading where they stand.
 std::optional<std::string> LireArguments(std::span<const std::string_view> args,
                                          std::span<const OptionCommande> options, Lecture& lecture);
+
+// A whole number written in decimal or, after "0x", in hexadecimal; nothing when the
+// text is anything else or does not fit 64 bits.
+std::optional<std::uint64_t> LireEntier(std::string_view texte);
+
+// A rate in Hz from `min` to `max`; nothing otherwise.
+std::optional<std::uint32_t> LireFrequence(std::string_view texte, std::uint32_t min,
+                                           std::uint32_t max);
+
+}  // namespace eprom::cli

@@ -18,7 +18,6 @@
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
-#include "nombres.h"
 #include "puce.h"
 #include "raisons.h"
 #include "refus.h"
@@ -26,8 +25,9 @@
 #include "selection.h"
 #include "sortie.h"
 #include "srec.h"
-#include "tableau.h"
 #include "texte.h"
+
+namespace eprom::cli {
 
 namespace {
 
@@ -79,7 +79,8 @@ std::optional<std::string> Controler(OptionsAssembler& o) {
     return "une " + std::string(eprom::NomCourt(*o.Memoire)) + " se partage en " +
            std::to_string(taille / kBanqueMin) + " banques au plus (1 ko chacune)";
   o.Banques = n;
-  for (const char* nom : {eprom::kFichierBin, eprom::kFichierWav, kFichierHex, kFichierSrec})
+  for (const char* nom :
+       {eprom::kFichierBin, eprom::kFichierWav, puce::kFichierHex, puce::kFichierSrec})
     for (const std::string& m : o.Messages)
       if (MemeFichier(Dans(o.Dossier, nom), m))
         return "le message " + eprom::Echapper(m) + " serait remplacé par " + nom;
@@ -183,13 +184,13 @@ std::string Lignes(std::uint32_t b, std::uint32_t n, std::uint32_t taille) {
 std::string TableDesBanques(const std::vector<Message>& messages, std::uint32_t n,
                             std::uint32_t taille) {
   const std::uint32_t banque = taille / n;
-  const int chiffres = ChiffresAdresse(taille);
+  const int chiffres = puce::ChiffresAdresse(taille);
   std::vector<std::vector<std::string>> lignes = {
       {"Banque", "Adresses", "Lignes", "Message", "Durée", "Remplie"}};
   for (std::uint32_t b = 0; b < n; ++b) {
     std::vector<std::string> l = {std::to_string(b),
-                                  Adresse(std::uint64_t{b} * banque, chiffres) + "-" +
-                                      Adresse(std::uint64_t{b + 1} * banque - 1, chiffres),
+                                  puce::Adresse(std::uint64_t{b} * banque, chiffres) + "-" +
+                                      puce::Adresse(std::uint64_t{b + 1} * banque - 1, chiffres),
                                   Lignes(b, n, taille)};
     if (b < messages.size()) {
       const Message& m = messages[b];
@@ -275,21 +276,23 @@ int Executer(const OptionsAssembler& o) {
   eprom::Lot lot;
   bool ok = eprom::AjouterImage(lot, tout, o.Dossier);
   if (ok && o.Hex) {
-    eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, kFichierHex));
-    ok = hex && hex->Ecrire(IntelHex(tout));
+    eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, puce::kFichierHex));
+    ok = hex && hex->Ecrire(puce::IntelHex(tout));
   }
   if (ok && o.Srec) {
-    eprom::FichierDuLot* srec = lot.Ouvrir(Dans(o.Dossier, kFichierSrec));
-    ok = srec && srec->Ecrire(MotorolaSrec(tout));
+    eprom::FichierDuLot* srec = lot.Ouvrir(Dans(o.Dossier, puce::kFichierSrec));
+    ok = srec && srec->Ecrire(puce::MotorolaSrec(tout));
   }
   if (!ok || !lot.Valider()) {
     kCommande.EchecEcriture(lot);
     return 1;
   }
-  Dire(stdout, TableDesBanques(messages, n, taille) + ResumeImage(tout));
+  Dire(stdout, TableDesBanques(messages, n, taille) + puce::ResumeImage(tout));
   std::fflush(stdout);
-  if (!o.Hex) kCommande.SignalerAnterieur(Dans(o.Dossier, kFichierHex), kFichierHex, "--hex");
-  if (!o.Srec) kCommande.SignalerAnterieur(Dans(o.Dossier, kFichierSrec), kFichierSrec, "--srec");
+  if (!o.Hex)
+    kCommande.SignalerAnterieur(Dans(o.Dossier, puce::kFichierHex), puce::kFichierHex, "--hex");
+  if (!o.Srec)
+    kCommande.SignalerAnterieur(Dans(o.Dossier, puce::kFichierSrec), puce::kFichierSrec, "--srec");
   return 0;
 }
 
@@ -298,3 +301,5 @@ int Executer(const OptionsAssembler& o) {
 int Assembler(std::span<char* const> args) {
   return kCommande.Lancer<OptionsAssembler>(args, LireOptions, Executer);
 }
+
+}  // namespace eprom::cli

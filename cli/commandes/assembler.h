@@ -11,6 +11,8 @@
 #include "arguments.h"
 #include "memoires.h"
 
+namespace eprom::cli {
+
 struct OptionsAssembler {
   std::optional<eprom::TypeMemoire> Memoire;
   std::optional<std::uint64_t> Banques;  // once read, the number of banks
@@ -26,3 +28,5 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 
 // Runs the command on the arguments after its name; gives the exit code.
 int Assembler(std::span<char* const> args);
+
+}  // namespace eprom::cli

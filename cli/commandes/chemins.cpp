@@ -6,6 +6,8 @@
 
 #include "ecriture.h"
 
+namespace eprom::cli {
+
 namespace {
 // As given when the current folder is gone: the names are then compared as they are.
 std::filesystem::path NomComplet(const std::string& chemin) {
@@ -41,3 +43,5 @@ bool Present(const std::string& chemin) {
   struct stat st {};
   return ::lstat(chemin.c_str(), &st) == 0;
 }
+
+}  // namespace eprom::cli

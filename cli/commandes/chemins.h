@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace eprom::cli {
+
 // True when writing `cible` may replace `existant`: the same inode (a hard link, another
 // spelling), or the same name in the same folder, case aside (exFAT and FAT ignore it). A symbolic
 // link at `cible` is itself the file replaced, so it is not followed; `existant` is followed, as a
@@ -18,3 +20,5 @@ std::string DossierDe(const std::string& chemin);
 
 // True when something, of whatever kind, has that name (a link is not followed).
 bool Present(const std::string& chemin);
+
+}  // namespace eprom::cli

@@ -4,6 +4,8 @@
 
 #include "sortie.h"
 
+namespace eprom::cli {
+
 void FenetreConsole::AjouterLigne(const std::string& ligne) {
   // Not flushed line by line: before a box, and by the caller once the run is over.
   Dire(stdout, ligne);
@@ -39,3 +41,5 @@ bool FenetreConsole::Option(eprom::OptionRun option) {
   }
   return false;
 }
+
+}  // namespace eprom::cli

@@ -9,6 +9,8 @@
 #include "apercu.h"
 #include "fenetre.h"
 
+namespace eprom::cli {
+
 class FenetreConsole final : public eprom::Fenetre {
  public:
   eprom::EtatSelection Etat;
@@ -31,3 +33,5 @@ class FenetreConsole final : public eprom::Fenetre {
   void FermerEcoute() override {}
   void OuvrirEcoute() override {}
 };
+
+}  // namespace eprom::cli

@@ -16,6 +16,8 @@
 #include "texte.h"
 #include "valeurs.h"
 
+namespace eprom::cli {
+
 namespace {
 
 constexpr const char* kProgramme = "wav2eprom-cli";
@@ -29,7 +31,7 @@ void Signaler(const std::string& message) {
 std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
   for (const std::string& autre :
        {o.Source, std::string(eprom::kFichierBin), std::string(eprom::kFichierWav),
-        std::string(kFichierHex), std::string(kFichierSrec)}) {
+        std::string(puce::kFichierHex), std::string(puce::kFichierSrec)}) {
     if (MemeFichier(*o.Apercu, autre))
       return "--apercu ne peut pas désigner " + eprom::Echapper(autre);
   }
@@ -49,12 +51,12 @@ bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chem
 bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::GrilleApercu>& grille,
                      const eprom::ImageEprom& image, eprom::Lot& lot) {
   if (o.Hex) {
-    eprom::FichierDuLot* hex = lot.Ouvrir(kFichierHex);
-    if (!hex || !hex->Ecrire(IntelHex(image))) return false;
+    eprom::FichierDuLot* hex = lot.Ouvrir(puce::kFichierHex);
+    if (!hex || !hex->Ecrire(puce::IntelHex(image))) return false;
   }
   if (o.Srec) {
-    eprom::FichierDuLot* srec = lot.Ouvrir(kFichierSrec);
-    if (!srec || !srec->Ecrire(MotorolaSrec(image))) return false;
+    eprom::FichierDuLot* srec = lot.Ouvrir(puce::kFichierSrec);
+    if (!srec || !srec->Ecrire(puce::MotorolaSrec(image))) return false;
   }
   if (o.Apercu) {
     eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
@@ -95,7 +97,7 @@ int Convertir(const OptionsConversion& o) {
   ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
     taille = image.TailleBin();
     return AjouterFichiers(o, f.Grille, image, lot) &&
-           (resume = ResumeImage(image, o.TailleMem), true);
+           (resume = puce::ResumeImage(image, o.TailleMem), true);
   };
 
   eprom::ChoisirSource(f, CheminSource(o.Source));
@@ -118,8 +120,8 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
                std::to_string(o.TailleMem) + " d'une " +
                std::string(eprom::NomCourt(*eprom::TypeDeTaille(o.TailleMem))) +
                " ; elle ne tient pas sur la puce");
-    if (!o.Hex) kConvertisseur.SignalerAnterieur(kFichierHex, kFichierHex, "--hex");
-    if (!o.Srec) kConvertisseur.SignalerAnterieur(kFichierSrec, kFichierSrec, "--srec");
+    if (!o.Hex) kConvertisseur.SignalerAnterieur(puce::kFichierHex, puce::kFichierHex, "--hex");
+    if (!o.Srec) kConvertisseur.SignalerAnterieur(puce::kFichierSrec, puce::kFichierSrec, "--srec");
     return 0;
   }
   if (erreurs & eprom::bits::kCreation) {
@@ -138,3 +140,5 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
 }
 
 }  // namespace
+
+}  // namespace eprom::cli

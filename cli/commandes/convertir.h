@@ -6,6 +6,8 @@
 
 #include "options.h"
 
+namespace eprom::cli {
+
 // Runs the conversion; gives the exit code (0 when every file asked for was written).
 int Convertir(const OptionsConversion& options);
 
@@ -15,3 +17,5 @@ int LancerConversion(std::span<char* const> args);
 
 // Prints a usage error and where the help is; gives 2.
 int ErreurUsage(const std::string& message);
+
+}  // namespace eprom::cli

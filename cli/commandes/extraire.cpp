@@ -10,11 +10,12 @@
 #include "chemins.h"
 #include "ecriture.h"
 #include "fichiers_eprom.h"
-#include "nombres.h"
 #include "puce.h"
 #include "resume.h"
 #include "sortie.h"
 #include "texte.h"
+
+namespace eprom::cli {
 
 namespace {
 
@@ -100,37 +101,39 @@ int Executer(const OptionsExtraire& o) {
   eprom::Reprendre(DossierDe(o.Destination));
   if (o.Apercu) eprom::Reprendre(DossierDe(*o.Apercu));
   std::string erreur;
-  const auto contenu = LireContenuPuce(o.Contenu, erreur);
+  const auto contenu = puce::LireContenuPuce(o.Contenu, erreur);
   if (!contenu) {
     kCommande.Signaler(erreur);
     return 2;
   }
   const std::vector<std::uint8_t>& tout = contenu->Octets;
   if (o.Debut >= tout.size()) {
-    kCommande.Signaler("--debut " + Adresse(o.Debut, 4) + " est au-delà du contenu, qui fait " +
-                       std::to_string(tout.size()) + " octets");
+    kCommande.Signaler("--debut " + puce::Adresse(o.Debut, 4) +
+                       " est au-delà du contenu, qui fait " + std::to_string(tout.size()) +
+                       " octets");
     return 1;
   }
   const std::uint64_t reste = tout.size() - o.Debut;
   if (o.Longueur && (*o.Longueur == 0 || *o.Longueur > reste)) {
     kCommande.Signaler("--longueur " + std::to_string(*o.Longueur) + " : de 1 à " +
-                       std::to_string(reste) + " octets à partir de " + Adresse(o.Debut, 4));
+                       std::to_string(reste) + " octets à partir de " + puce::Adresse(o.Debut, 4));
     return 1;
   }
   const std::span<const std::uint8_t> extrait(tout.data() + o.Debut,
                                               static_cast<std::size_t>(o.Longueur.value_or(reste)));
-  const int chiffres = ChiffresAdresse(tout.size());
-  const std::size_t fin = FinDuSon(extrait);
+  const int chiffres = puce::ChiffresAdresse(tout.size());
+  const std::size_t fin = puce::FinDuSon(extrait);
 
-  std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" + Description(*contenu) +
-                        "), " + std::to_string(tout.size()) + " octets\n";
+  std::string rapport = "Contenu : " + eprom::Echapper(o.Contenu) + " (" +
+                        puce::Description(*contenu) + "), " + std::to_string(tout.size()) +
+                        " octets\n";
   if (contenu->Premiere > 0 && o.Debut < contenu->Premiere)
-    rapport += "Aucune donnée de " + Adresse(0, chiffres) + " à " +
-               Adresse(contenu->Premiere - 1, chiffres) + " (0xFF) : --debut " +
-               Adresse(contenu->Premiere, 4) + " n'extrait que les données\n";
+    rapport += "Aucune donnée de " + puce::Adresse(0, chiffres) + " à " +
+               puce::Adresse(contenu->Premiere - 1, chiffres) + " (0xFF) : --debut " +
+               puce::Adresse(contenu->Premiere, 4) + " n'extrait que les données\n";
   if (extrait.size() != tout.size())
-    rapport += "Extrait : " + Adresse(o.Debut, chiffres) + " à " +
-               Adresse(o.Debut + extrait.size() - 1, chiffres) + ", " +
+    rapport += "Extrait : " + puce::Adresse(o.Debut, chiffres) + " à " +
+               puce::Adresse(o.Debut + extrait.size() - 1, chiffres) + ", " +
                std::to_string(extrait.size()) + " octets (" + Duree(extrait.size(), o.Frequence) +
                ")\n";
   if (fin == 0)
@@ -138,10 +141,10 @@ int Executer(const OptionsExtraire& o) {
   else if (fin == extrait.size())
     rapport += "Fin du son : à la fin, sans silence final\n";
   else
-    rapport +=
-        "Fin du son : " + Adresse(o.Debut + fin, chiffres) + " (" + Duree(fin, o.Frequence) + ")\n";
+    rapport += "Fin du son : " + puce::Adresse(o.Debut + fin, chiffres) + " (" +
+               Duree(fin, o.Frequence) + ")\n";
   rapport += '\n';
-  rapport += ResumeImage(eprom::ImageEprom{tout, 0, o.Frequence});
+  rapport += puce::ResumeImage(eprom::ImageEprom{tout, 0, o.Frequence});
 
   // The WAV is the same file the converter gives for listening: the 56-byte header, then
   // the bytes as they are.
@@ -172,3 +175,5 @@ int Executer(const OptionsExtraire& o) {
 int Extraire(std::span<char* const> args) {
   return kCommande.Lancer<OptionsExtraire>(args, LireOptions, Executer);
 }
+
+}  // namespace eprom::cli

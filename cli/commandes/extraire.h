@@ -9,6 +9,8 @@
 
 #include "arguments.h"
 
+namespace eprom::cli {
+
 struct OptionsExtraire {
   std::string Contenu, Destination;
   std::optional<std::string> Apercu;
@@ -24,3 +26,5 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 
 // Runs the command on the arguments after its name; gives the exit code.
 int Extraire(std::span<char* const> args);
+
+}  // namespace eprom::cli

@@ -1,5 +1,7 @@
 #include "options.h"
 
+namespace eprom::cli {
+
 const char* const kUsage =
     "Usage : wav2eprom-cli [OPTIONS] SOURCE.WAV\n"
     "Convertit un fichier WAV PCM 8 bits mono en image d'EPROM : EPROM.BIN et EPROM.WAV\n"
@@ -69,3 +71,5 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   o.Source = lecture.Positionnels[0];
   return std::nullopt;
 }
+
+}  // namespace eprom::cli

@@ -10,6 +10,8 @@
 #include "arguments.h"
 #include "memoires.h"
 
+namespace eprom::cli {
+
 struct OptionsConversion {
   std::string Source;
   std::optional<std::string> Apercu;  // PNG of the overview
@@ -24,3 +26,5 @@ extern const char* const kUsage;
 // `demande` says whether help or the version was asked instead.
 std::optional<std::string> LireOptions(std::span<const std::string_view> args,
                                        OptionsConversion& options, Demande& demande);
+
+}  // namespace eprom::cli

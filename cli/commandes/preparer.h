@@ -10,6 +10,8 @@
 #include "arguments.h"
 #include "memoires.h"
 
+namespace eprom::cli {
+
 struct OptionsPreparer {
   std::string Source, Destination;
   std::optional<std::uint32_t> Frequence;
@@ -24,3 +26,5 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 
 // Runs the command on the arguments after its name; gives the exit code.
 int Preparer(std::span<char* const> args);
+
+}  // namespace eprom::cli

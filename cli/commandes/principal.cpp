@@ -12,6 +12,8 @@
 #include "signaux.h"
 #include "sortie.h"
 
+namespace eprom::cli {
+
 int Principal(int argc, char** argv, int (*lancer)(int, char**)) {
   // Before anything is opened: no output may take the number of a closed stream.
   if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
@@ -50,3 +52,5 @@ void LancerPreparateur(int argc, char** argv) {
   args.push_back(nullptr);
   ::execv(chemin.c_str(), args.data());
 }
+
+}  // namespace eprom::cli

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace eprom::cli {
+
 // Opens the missing standard descriptors, notes the signals, takes the user's language,
 // runs `lancer` and turns an escaping error into a message; gives the exit code.
 int Principal(int argc, char** argv, int (*lancer)(int argc, char** argv));
@@ -15,3 +17,5 @@ void LancerPreparateur(int argc, char** argv);
 // The program LancerPreparateur starts, or an empty text when this program's own file
 // cannot be found.
 std::string CheminPreparateur();
+
+}  // namespace eprom::cli

@@ -14,6 +14,8 @@
 #include "selection.h"
 #include "valeurs.h"
 
+namespace eprom::cli {
+
 namespace {
 
 namespace bits = eprom::bits;
@@ -116,3 +118,5 @@ Refus RefusSource(const std::string& chemin, std::uint32_t erreurs) {
   if (erreurs & bits::kLecture) return {RaisonLecture(chemin)};
   return RefusAnalyse(chemin, erreurs);
 }
+
+}  // namespace eprom::cli

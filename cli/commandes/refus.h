@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace eprom::cli {
+
 struct Refus {
   std::string Raison;
   // The file is a WAV whose format is the problem (bits, channels, rate, compression,
@@ -21,3 +23,5 @@ struct Refus {
 // The reason for the run's error bits `erreurs` about the source `chemin`, found again
 // from the file itself (its name, its opening, its first bytes).
 Refus RefusSource(const std::string& chemin, std::uint32_t erreurs);
+
+}  // namespace eprom::cli

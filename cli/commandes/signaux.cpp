@@ -4,6 +4,8 @@
 
 #include "interruption.h"
 
+namespace eprom::cli {
+
 namespace {
 constexpr int kNotes[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -33,3 +35,5 @@ int FinirSurSignal(int code) {
   ::raise(sig);
   return code;
 }
+
+}  // namespace eprom::cli

@@ -5,6 +5,8 @@
 
 #include "raisons.h"
 
+namespace eprom::cli {
+
 namespace {
 bool fermee = false;
 }
@@ -21,3 +23,5 @@ int Terminer(int code, const char* programme) {
                    eprom::RaisonSysteme(e) + '\n');
   return 1;
 }
+
+}  // namespace eprom::cli

@@ -14,6 +14,8 @@
 #include "texte.h"
 #include "version.h"
 
+namespace eprom::cli {
+
 inline void Dire(std::FILE* flux, std::string_view texte) {
   std::fwrite(texte.data(), 1, texte.size(), flux);
 }
@@ -88,3 +90,5 @@ struct Commande {
     return Terminer(executer(options), Nom);
   }
 };
+
+}  // namespace eprom::cli

@@ -8,12 +8,12 @@
 
 #include "diagnostic.h"
 #include "fichiers_eprom.h"
-#include "nombres.h"
 #include "puce.h"
 #include "sommes.h"
 #include "sortie.h"
-#include "tableau.h"
 #include "texte.h"
+
+namespace eprom::cli {
 
 namespace {
 
@@ -62,8 +62,8 @@ std::string Octet(std::uint8_t o) {
 // Both checksum blocks, the chip's then the image's.
 std::string SommesCoteACote(std::span<const std::uint8_t> puce,
                             std::span<const std::uint8_t> image) {
-  const Sommes p = CalculerSommes({puce, 0, 0});
-  const Sommes i = CalculerSommes({image, 0, 0});
+  const eprom::puce::Sommes p = eprom::puce::CalculerSommes({puce, 0, 0});
+  const eprom::puce::Sommes i = eprom::puce::CalculerSommes({image, 0, 0});
   const auto ligne = [](const std::string& nom, const std::string& a, const std::string& b) {
     return Aligner(nom, 16) + Aligner(a, 12) + b + '\n';
   };
@@ -78,20 +78,20 @@ int Comparer(const OptionsVerifier& o) {
   const std::string& cheminPuce = o.Puce;
   const std::string& cheminImage = o.Image;
   std::string erreur;
-  const auto puce = LireContenuPuce(cheminPuce, erreur);
-  const auto image = puce ? LireContenuPuce(cheminImage, erreur) : std::nullopt;
+  const auto puce = puce::LireContenuPuce(cheminPuce, erreur);
+  const auto image = puce ? puce::LireContenuPuce(cheminImage, erreur) : std::nullopt;
   if (!image) {
     kCommande.Signaler(erreur);
     return 2;
   }
   const std::span<const std::uint8_t> p = puce->Octets, i = image->Octets;
   const std::size_t commun = std::min(p.size(), i.size());
-  const int chiffres = ChiffresAdresse(std::max(p.size(), i.size()));
+  const int chiffres = puce::ChiffresAdresse(std::max(p.size(), i.size()));
 
-  std::string rapport = "Puce : " + eprom::Echapper(cheminPuce) + " (" + Description(*puce) +
+  std::string rapport = "Puce : " + eprom::Echapper(cheminPuce) + " (" + puce::Description(*puce) +
                         "), " + std::to_string(p.size()) +
                         " octets\nImage : " + eprom::Echapper(cheminImage) + " (" +
-                        Description(*image) + "), " + std::to_string(i.size()) + " octets\n";
+                        puce::Description(*image) + "), " + std::to_string(i.size()) + " octets\n";
   std::size_t differents = 0;
   std::string adresses;
   for (std::size_t k = 0; k < commun;) {
@@ -104,13 +104,14 @@ int Comparer(const OptionsVerifier& o) {
     for (; k < fin; ++k) {
       if (p[k] == i[k]) continue;
       if (++differents <= kAdressesMontrees)
-        adresses += "  " + Aligner(Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
+        adresses += "  " +
+                    Aligner(puce::Adresse(k, chiffres), static_cast<std::size_t>(chiffres) + 4) +
                     Aligner(Octet(p[k]), 6) + Octet(i[k]) + '\n';
     }
   }
   if (differents == 0 && p.size() == i.size()) {
     Dire(stdout, rapport + "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
-                     eprom::Hex(CalculerSommes({p, 0, 0}).Crc32, 8) + ".\n");
+                     eprom::Hex(puce::CalculerSommes({p, 0, 0}).Crc32, 8) + ".\n");
     return 0;
   }
   rapport += differents == 0
@@ -123,7 +124,7 @@ int Comparer(const OptionsVerifier& o) {
     if (differents > kAdressesMontrees)
       rapport += "  ... et " + std::to_string(differents - kAdressesMontrees) + " autres\n";
   }
-  rapport += Diagnostiquer(p, i) + '\n' + SommesCoteACote(p, i);
+  rapport += puce::Diagnostiquer(p, i) + '\n' + SommesCoteACote(p, i);
   Dire(stdout, rapport);
   return 1;
 }
@@ -133,3 +134,5 @@ int Comparer(const OptionsVerifier& o) {
 int Verifier(std::span<char* const> args) {
   return kCommande.Lancer<OptionsVerifier>(args, LireOptions, Comparer);
 }
+
+}  // namespace eprom::cli

@@ -9,6 +9,8 @@
 #include "arguments.h"
 #include "fichiers_eprom.h"
 
+namespace eprom::cli {
+
 struct OptionsVerifier {
   std::string Puce, Image = eprom::kFichierBin;
 };
@@ -20,3 +22,5 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 
 // Runs the command on the arguments after its name; gives the exit code.
 int Verifier(std::span<char* const> args);
+
+}  // namespace eprom::cli

@@ -1,0 +1,312 @@
+#include "preparation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "entete_wav.h"
+#include "interruption.h"
+#include "quantification.h"
+#include "reechantillonnage.h"
+#include "source_mono.h"
+#include "texte.h"
+#include "valeurs.h"
+
+namespace eprom::preparation {
+
+namespace {
+
+constexpr std::uint32_t kFrequenceDefaut = 11025;
+constexpr std::size_t kTrames = 65536;  // frames read at a time
+
+// Samples out for n frames in: round(n × cible / source).
+std::uint64_t Sorties(std::uint64_t n, std::uint64_t source, std::uint64_t cible) {
+  return (2 * n * cible + source) / (2 * source);
+}
+
+// The top code is 128 + 127: the peak aims there, one step lower with dither, which
+// moves a sample by up to one step.
+constexpr float kCreteVisee = 127.0f;
+
+// Resampled samples kept from the measuring pass: 32 MiB, over 15 minutes at 8 kHz.
+constexpr std::size_t kGardeMax = std::size_t{8} << 20;
+
+class Preparation {
+ public:
+  Preparation(const std::string& source, const std::string& destination, const Reglages& r,
+              Lot& lot, Suivi& suivi)
+      : source_(source),
+        chemin_(source),
+        destination_(destination),
+        o_(r),
+        lot_(lot),
+        suivi_(suivi) {}
+  bool Executer(Resultat& resultat);
+
+ private:
+  bool Mesurer(std::optional<std::uint32_t> cible);
+  bool Mesures(std::uint32_t& cible);
+  bool Produire(std::uint32_t cible, float gain);
+  bool Relire(std::uint32_t cible, Quantificateur& q);
+  bool Ecrire(std::span<const float> sons, Quantificateur& q);
+  bool Rembobiner();
+  double Avancement(std::int64_t lues) const;
+  void Avertir();
+  std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source);
+  void EchecEcriture();
+
+  void Signaler(const std::string& message) { suivi_.Signaler(message); }
+
+  SourceMono source_;
+  const std::string &chemin_, &destination_;
+  const Reglages& o_;
+  Lot& lot_;
+  Suivi& suivi_;
+  FichierDuLot* sortie_ = nullptr;
+  int passes_ = 1, passe_ = 0;
+  std::vector<float> mono_, sons_;
+  std::vector<std::uint8_t> octets_;
+  std::uint64_t ecrits_ = 0, attendus_ = 0, ecretes_ = 0;
+  float crete_ = 0;  // of the resampled signal, once measured
+  // The resampled signal of the measuring pass, kept when it is short enough and holds no
+  // infinity (which it measured as silence): the output is then quantised from it.
+  std::vector<float> garde_;
+  bool gardeValide_ = false;
+};
+
+void Preparation::EchecEcriture() {
+  // An interruption is said once, by the front end, when the run is over.
+  if (Interruption() != 0) return;
+  suivi_.EchecEcriture(lot_);
+}
+
+double Preparation::Avancement(std::int64_t lues) const {
+  const std::int64_t total = source_.TramesAnnoncees();
+  if (total <= 0) return 0;
+  const double f = static_cast<double>(lues) / static_cast<double>(total);
+  return (passe_ + std::min(f, 1.0)) / passes_;
+}
+
+// The highest rate at which `n` frames fit the memory; 3001 Hz when none does.
+std::uint32_t Preparation::Ajuster(std::uint64_t n, std::uint32_t source) {
+  const TypeMemoire& m = o_.Memoire;
+  for (std::uint32_t f = kFrequenceMax; f > kFrequenceMin; --f)
+    if (Sorties(n, source, f) <= m.Taille) return f;
+  if (Sorties(n, source, kFrequenceMin) > m.Taille)
+    Signaler("même à 3001 Hz, le son ne tient pas dans " + std::string(NomCourt(m)) + " (" +
+             Ko(m.Taille) + " ko) ; il sera tronqué à la conversion");
+  return kFrequenceMin;
+}
+
+bool Preparation::Rembobiner() {
+  ++passe_;
+  if (source_.TramesLues() == 0 || source_.Rembobiner()) return true;
+  Signaler(source_.Erreur());
+  return false;
+}
+
+// A pass before the output: the true length (a header may lie) and the peak of what
+// will be quantised, the signal as resampled to `cible` when it is given. --ajuster and
+// --normaliser need them before the first sample can be written.
+bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::optional<Reechantillonneur> reech;
+  if (cible) reech.emplace(frequence, *cible);
+  std::uint64_t rendus = 0;
+  float crete = 0;
+  bool garder = true;
+  garde_.clear();
+  const auto noter = [&](std::span<const float> sons) {
+    for (const float x : sons) crete = std::max(crete, std::fabs(x));
+    rendus += sons.size();
+    garder = garder && garde_.size() + sons.size() <= kGardeMax;
+    if (garder)
+      garde_.insert(garde_.end(), sons.begin(), sons.end());
+    else
+      garde_ = {};
+  };
+  // The finite signal is measured: infinities are full scale whatever the gain.
+  while (source_.Lire(mono_, kTrames, true)) {
+    if (mono_.empty()) break;
+    if (lot_.Interrompu()) return false;
+    if (reech) {
+      reech->Traiter(mono_, sons_);
+      noter(sons_);
+    }
+    suivi_.Avancer(Avancement(source_.TramesLues()));
+  }
+  if (!source_.Erreur().empty()) {
+    Signaler(source_.Erreur());
+    return false;
+  }
+  if (!reech) {
+    crete_ = source_.Crete();
+    return true;
+  }
+  // The filter's tail, as far as the output keeps it.
+  const std::uint64_t attendus =
+      Sorties(static_cast<std::uint64_t>(source_.TramesLues()), frequence, *cible);
+  reech->Finir(sons_);
+  noter(std::span<const float>(sons_).first(
+      std::min<std::size_t>(sons_.size(), attendus > rendus ? attendus - rendus : 0)));
+  crete_ = crete;
+  gardeValide_ = garder && source_.NonFinis() == 0;
+  if (!gardeValide_) garde_ = {};
+  return true;
+}
+
+bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
+  const std::uint64_t reste = attendus_ > ecrits_ ? attendus_ - ecrits_ : 0;
+  if (attendus_ != 0 && sons.size() > reste) sons = sons.first(reste);
+  octets_.clear();
+  q.Traiter(sons, octets_);
+  ecrits_ += octets_.size();
+  if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
+    Signaler(Echapper(destination_) + " : trop long pour un fichier WAV");
+    return false;
+  }
+  return sortie_->Ecrire(octets_);
+}
+
+// Read, mix, resample and quantise one block at a time: memory stays the same whatever
+// the length of the recording.
+bool Preparation::Relire(std::uint32_t cible, Quantificateur& q) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::optional<Reechantillonneur> reech;
+  if (cible != frequence) reech.emplace(frequence, cible);
+  while (source_.Lire(mono_, kTrames)) {
+    if (mono_.empty()) break;
+    if (lot_.Interrompu()) return false;
+    if (reech) reech->Traiter(mono_, sons_);
+    if (!Ecrire(reech ? sons_ : mono_, q)) return false;
+    suivi_.Avancer(Avancement(source_.TramesLues()));
+  }
+  if (!source_.Erreur().empty()) {
+    Signaler(source_.Erreur());
+    return false;
+  }
+  // Exactly round(frames × cible / source) samples: the filter's tail, cut or padded.
+  attendus_ = Sorties(static_cast<std::uint64_t>(source_.TramesLues()), frequence, cible);
+  if (reech) {
+    reech->Finir(sons_);
+    if (!Ecrire(sons_, q)) return false;
+  }
+  return true;
+}
+
+// The output: its header, the samples (read again, or kept from the measuring pass), the
+// silence that completes them.
+bool Preparation::Produire(std::uint32_t cible, float gain) {
+  Quantificateur q(gain, o_.Tramage);
+  const EnteteWavSimple vide{};
+  if (!sortie_->Ecrire(vide)) return false;
+  if (gardeValide_) {
+    attendus_ = Sorties(static_cast<std::uint64_t>(source_.TramesLues()),
+                        static_cast<std::uint32_t>(source_.Frequence()), cible);
+    if (lot_.Interrompu() || !Ecrire(garde_, q)) return false;
+    garde_ = {};
+  } else if (!Relire(cible, q)) {
+    return false;
+  }
+  if (ecrits_ < attendus_) {
+    sons_.assign(attendus_ - ecrits_, 0.0f);
+    if (!Ecrire(sons_, q)) return false;
+  }
+  ecretes_ = q.Ecretes();
+  const auto n = static_cast<std::uint32_t>(ecrits_);
+  EnteteWavSimple entete;
+  RemplirEnteteWavSimple(entete, n, cible);
+  return sortie_->EcrireA(0, entete) && ((n & 1) == 0 || sortie_->Repeter(0x80, 1));
+}
+
+void Preparation::Avertir() {
+  const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
+  if (annoncees > lues)
+    Signaler("attention : " + Echapper(chemin_) + " s'arrête après " +
+             Compte(static_cast<std::uint64_t>(lues), "trame") +
+             " alors que son en-tête en annonce " + std::to_string(annoncees) +
+             " ; la sortie contient ce qui a été lu" +
+             (source_.Arret().empty() ? "" : " (" + source_.Arret() + ")"));
+  if (source_.NonFinis() > 0) {
+    const auto n = static_cast<std::uint64_t>(source_.NonFinis());
+    Signaler("attention : " + Compte(n, "échantillon") + " non fini" + Pluriel(n) + " remplacé" +
+             Pluriel(n) + " (NaN par le silence, l'infini par la pleine échelle)");
+  }
+  if (ecretes_ > 0)
+    Signaler(
+        "attention : " + Compte(ecretes_, "échantillon") + " écrêté" + Pluriel(ecretes_) + " (" +
+        Virgule(100.0 * static_cast<double>(ecretes_) / static_cast<double>(ecrits_), 1) + " %)");
+}
+
+// The passes before the output that the options need; `cible` becomes the rate that
+// --ajuster finds.
+bool Preparation::Mesures(std::uint32_t& cible) {
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  // --ajuster reads the length first; --normaliser then measures the peak at the rate
+  // chosen, through the resampler when the rate changes.
+  const bool mesureLongueur = o_.Ajuster;
+  const bool mesureCrete = o_.Normaliser;
+  passes_ = 1 + mesureLongueur + mesureCrete;
+  if (mesureLongueur) {
+    if (!Mesurer(std::nullopt)) return false;
+    cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence);
+    if (!Rembobiner()) return false;
+    if (mesureCrete && cible == frequence) --passes_;  // the peak is already known
+  }
+  if (mesureCrete && passe_ + 1 < passes_) {
+    if (!Mesurer(cible != frequence ? std::optional(cible) : std::nullopt)) return false;
+    if (gardeValide_) return true;  // the output comes from what was kept
+    if (!Rembobiner()) return false;
+  }
+  return true;
+}
+
+bool Preparation::Executer(Resultat& resultat) {
+  if (!source_.Ouverte()) {
+    Signaler(source_.Erreur());
+    return false;
+  }
+  sortie_ = lot_.Ouvrir(destination_);
+  if (!sortie_) {
+    EchecEcriture();
+    return false;
+  }
+  const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
+  std::uint32_t cible = o_.Frequence.value_or(
+      frequence >= kFrequenceMin && frequence <= kFrequenceMax ? frequence : kFrequenceDefaut);
+  if (!Mesures(cible)) return false;
+  const float gain = o_.Normaliser && crete_ > 0
+                         ? (kCreteVisee - (o_.Tramage ? 1.0f : 0.0f)) / (128.0f * crete_)
+                         : 1.0f;
+  if (!Produire(cible, gain)) {
+    if (!lot_.Erreur().empty()) EchecEcriture();
+    return false;
+  }
+  if (source_.TramesLues() == 0) {
+    Signaler(Echapper(chemin_) + " : ne contient aucun échantillon ; rien n'a été écrit");
+    return false;
+  }
+  Avertir();
+  if (!lot_.Valider()) {
+    EchecEcriture();
+    return false;
+  }
+  resultat.Frequence = cible;
+  resultat.Echantillons = ecrits_;
+  return true;
+}
+
+}  // namespace
+
+bool Preparer(const std::string& source, const std::string& destination, const Reglages& reglages,
+              Lot& lot, Suivi& suivi, Resultat& resultat) {
+  Preparation preparation(source, destination, reglages, lot, suivi);
+  return preparation.Executer(resultat);
+}
+
+}  // namespace eprom::preparation
