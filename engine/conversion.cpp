@@ -109,7 +109,7 @@ std::uint32_t ConvertirWav(Fenetre& f, AjoutsAuLot* ajouts) {
   const std::unique_ptr<std::uint8_t[]> tampon = ChargerAnalyserFaconner(f, run, TailleMem);
   if (!tampon) {
     // No lot will come to the image's folder: what a dead run left there is put right now.
-    Reprendre(".", f.TemoinEcriture());
+    f.Ecriture().Reprendre(".");
     return run.Erreurs;
   }
   if (!EcrireFichiersEprom(run, TailleMem, f.Option(OptionRun::Ajouter), f, ajouts))

@@ -6,6 +6,14 @@
 
 namespace eprom {
 
+bool FichierDuLot::Ecrire(std::string_view texte) {
+  return Ecrire({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
+}
+
+bool FichierDuLot::Arrete() const {
+  return !lot_.Erreur().empty();
+}
+
 bool FichierDuLot::Echec(int erreur) {
   lot_.Echouer(chemin_, erreur);
   return false;

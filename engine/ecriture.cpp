@@ -43,7 +43,7 @@
 // there. Inode and device numbers decide nothing: FAT and exFAT through FUSE renumber at
 // every mount, and a stick comes back under another device. Whatever it cannot decide or
 // finish, it keeps, with the journal, and says so.
-#include "ecriture.h"
+#include "ecriture_disque.h"
 
 #include <attr/libattr.h>
 #include <fcntl.h>
@@ -504,23 +504,23 @@ Identite IdentiteDuDossier(const std::filesystem::path& p) {
 
 // The folder's path as a journal records it: absolute, so that recovery reaches it from
 // anywhere.
-std::string Lot::CheminAbsolu(const Dossier& d) {
+std::string LotDisque::CheminAbsolu(const Dossier& d) {
   std::error_code e;
   const std::string defaut = std::filesystem::absolute(d.chemin, e).string();
   return journal::CheminDe(d.fd, defaut);
 }
 
-// --- FichierDuLot ---
+// --- FichierDisque ---
 
-FichierDuLot::FichierDuLot(Lot& lot, std::size_t rang, std::string chemin)
-    : lot_(lot), rang_(rang), chemin_(std::move(chemin)) {}
+FichierDisque::FichierDisque(LotDisque& lot, std::size_t rang, std::string chemin)
+    : FichierDuLot(lot, std::move(chemin)), rang_(rang) {}
 
-FichierDuLot::~FichierDuLot() {
+FichierDisque::~FichierDisque() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
-  if (!lot_.erreur_.empty()) return false;
+bool FichierDisque::Ecrire(std::span<const std::uint8_t> octets) {
+  if (Arrete()) return false;
   if (!EcrireTout(fd_, octets.data(), octets.size())) return Echec(errno);
   Suivre(octets);
   return true;
@@ -528,7 +528,7 @@ bool FichierDuLot::Ecrire(std::span<const std::uint8_t> octets) {
 
 // The digest of what was asked to be written, whatever the file system reads back later
 // through the same descriptor; and the file's start, which a header may overwrite.
-void FichierDuLot::Suivre(std::span<const std::uint8_t> octets) {
+void FichierDisque::Suivre(std::span<const std::uint8_t> octets) {
   crc_ = static_cast<std::uint32_t>(::crc32_z(crc_, octets.data(), octets.size()));
   if (taille_ < kDebut) {
     const std::size_t n = std::min<std::size_t>(octets.size(), kDebut - taille_);
@@ -537,11 +537,7 @@ void FichierDuLot::Suivre(std::span<const std::uint8_t> octets) {
   taille_ += octets.size();
 }
 
-bool FichierDuLot::Ecrire(std::string_view texte) {
-  return Ecrire({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
-}
-
-bool FichierDuLot::Repeter(std::uint8_t octet, std::uint64_t nombre) {
+bool FichierDisque::Repeter(std::uint8_t octet, std::uint64_t nombre) {
   std::array<std::uint8_t, 65536> bloc;
   bloc.fill(octet);
   while (nombre > 0) {
@@ -552,8 +548,8 @@ bool FichierDuLot::Repeter(std::uint8_t octet, std::uint64_t nombre) {
   return true;
 }
 
-bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets) {
-  if (!lot_.erreur_.empty()) return false;
+bool FichierDisque::EcrireA(std::uint64_t position, std::span<const std::uint8_t> octets) {
+  if (Arrete()) return false;
   // Bytes written over: their CRC-32 changes by that of the difference, carried to the
   // end of the file (CRC-32 is linear; zlib's combine does the carrying).
   const std::uint64_t fin = std::min<std::uint64_t>(taille_, position + octets.size());
@@ -597,11 +593,12 @@ bool FichierDuLot::EcrireA(std::uint64_t position, std::span<const std::uint8_t>
   return true;
 }
 
-// --- Lot ---
+// --- LotDisque ---
 
-Lot::Lot(Temoin* temoin) : temoin_(temoin ? *temoin : TemoinStandard()) {}
+LotDisque::LotDisque(Temoin* temoin, std::chrono::seconds attente)
+    : temoin_(temoin ? *temoin : TemoinStandard()), attente_(attente) {}
 
-Lot::~Lot() {
+LotDisque::~LotDisque() {
   for (auto& s : fichiers_) {
     if (s->fd_ >= 0) ::close(s->fd_);
     s->fd_ = -1;
@@ -610,13 +607,13 @@ Lot::~Lot() {
   for (auto& d : dossiers_) ::close(d.fd);
 }
 
-std::vector<int> Lot::Descripteurs() const {
+std::vector<int> LotDisque::Descripteurs() const {
   std::vector<int> fds;
   for (const auto& d : dossiers_) fds.push_back(d.fd);
   return fds;
 }
 
-bool Lot::Noter(const std::string& ligne) {
+bool LotDisque::Noter(const std::string& ligne) {
   if (EcrireTout(journal_, reinterpret_cast<const std::uint8_t*>(ligne.data()), ligne.size()))
     return true;
   Echouer(dossiers_[0].chemin + "/" + journal::NomJournal(id_), errno);
@@ -625,7 +622,7 @@ bool Lot::Noter(const std::string& ligne) {
 
 // The journal is created, locked and given its first lines while the folder is locked,
 // so that no other run ever finds it unheld.
-bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
+bool LotDisque::CreerJournal(const Dossier& d, const std::string& chemin) {
   for (int essai = 0; essai < 100 && journal_ < 0; ++essai) {
     id_ = Aleatoire();
     journal_ = ::openat(d.fd, journal::NomJournal(id_).c_str(),
@@ -644,7 +641,7 @@ bool Lot::CreerJournal(const Dossier& d, const std::string& chemin) {
 }
 
 // A folder enters the lot: the lots that died there are finished or undone first.
-bool Lot::Joindre(Dossier& d, const std::string& chemin) {
+bool LotDisque::Joindre(Dossier& d, const std::string& chemin) {
   if (!Verrouiller(d)) return false;
   ReprendreDossier(d.fd, temoin_);
   const bool ok =
@@ -653,7 +650,7 @@ bool Lot::Joindre(Dossier& d, const std::string& chemin) {
   return ok;
 }
 
-int Lot::DossierDe(const std::string& chemin, std::string& nom) {
+int LotDisque::DossierDe(const std::string& chemin, std::string& nom) {
   const std::filesystem::path p(chemin);
   nom = p.filename().string();
   if (nom.empty() || nom == "." || nom == "..") {
@@ -678,7 +675,8 @@ int Lot::DossierDe(const std::string& chemin, std::string& nom) {
   return Joindre(dossiers_.back(), chemin) ? static_cast<int>(dossiers_.size() - 1) : -1;
 }
 
-bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const std::string& nom) {
+bool LotDisque::CibleAcceptable(const std::string& chemin, std::size_t dossier,
+                                const std::string& nom) {
   for (const auto& e : entrees_) {
     if (e.dossier == dossier && MemeNomSaufCasse(e.nom, nom)) {
       Echouer(chemin, std::string("nommé deux fois"));
@@ -705,8 +703,8 @@ bool Lot::CibleAcceptable(const std::string& chemin, std::size_t dossier, const 
   return true;
 }
 
-FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
-  if (!erreur_.empty()) return nullptr;
+FichierDisque* LotDisque::Ouvrir(const std::string& chemin) {
+  if (!Erreur().empty()) return nullptr;
   if (Interrompu()) {
     Echouer({}, kInterrompu);
     return nullptr;
@@ -720,7 +718,7 @@ FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
   e.nom = nom;
   // Named in the journal before it exists, so that a run killed now leaves nothing.
   if (!Noter(journal::LigneCible(e))) return nullptr;
-  auto s = std::unique_ptr<FichierDuLot>(new FichierDuLot(*this, entrees_.size(), chemin));
+  auto s = std::unique_ptr<FichierDisque>(new FichierDisque(*this, entrees_.size(), chemin));
   entrees_.push_back(e);
   const std::string temp = journal::NomTemporaire(id_, s->rang_);
   // 0666: the kernel applies the umask, so a new file is born with its final mode.
@@ -739,7 +737,7 @@ FichierDuLot* Lot::Ouvrir(const std::string& chemin) {
 
 // Folders locked in one order, so that runs naming the same folders never wait on each
 // other in a circle.
-bool Lot::Verrouiller() {
+bool LotDisque::Verrouiller() {
   std::vector<Dossier*> ordre;
   for (auto& d : dossiers_) ordre.push_back(&d);
   std::sort(ordre.begin(), ordre.end(), [](const Dossier* a, const Dossier* b) {
@@ -751,21 +749,20 @@ bool Lot::Verrouiller() {
   return true;
 }
 
-bool Lot::Verrouiller(const Dossier& d) {
-  const int e = journal::Verrouiller(d.fd, temoin_);
+bool LotDisque::Verrouiller(const Dossier& d) {
+  const int e = journal::Verrouiller(d.fd, temoin_, attente_);
   if (e == EINTR) {
     Echouer({}, kInterrompu);
   } else if (e == ETIMEDOUT) {
-    Echouer(journal::CheminDe(d.fd, d.chemin), "verrouillé par un autre programme depuis " +
-                                                   std::to_string(journal::kAttenteMaxSecondes) +
-                                                   " s");
+    Echouer(journal::CheminDe(d.fd, d.chemin),
+            "verrouillé par un autre programme depuis " + std::to_string(attente_.count()) + " s");
   } else if (e != 0) {
     Echouer(d.chemin, e);
   }
   return e == 0;
 }
 
-bool Lot::SynchroniserDossiers() {
+bool LotDisque::SynchroniserDossiers() {
   for (const auto& d : dossiers_) {
     if (!journal::SynchroniserDossier(d.fd)) {
       Echouer(d.chemin, errno);
@@ -777,9 +774,9 @@ bool Lot::SynchroniserDossiers() {
 
 // Under the lock: what target `k` replaces, whose attributes pass to the new file, and its
 // content, as the journal will record it beside the new file's; the new file synced.
-bool Lot::Relever(std::size_t k) {
+bool LotDisque::Relever(std::size_t k) {
   journal::Entree& e = entrees_[k];
-  const FichierDuLot& s = *fichiers_[k];
+  const FichierDisque& s = *fichiers_[k];
   const int d = dossiers_[e.dossier].fd;
   struct stat st {};
   if (::fstatat(d, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -816,7 +813,7 @@ bool Lot::Relever(std::size_t k) {
 // The journal and its c lines on disk before any temporary, so that no temporary ever
 // reaches the disk unnamed; then every file synced, and the journal saying what each
 // replaces, synced with the folders, before any change.
-bool Lot::Preparer() {
+bool LotDisque::Preparer() {
   if (::fsync(journal_) != 0 || !journal::SynchroniserDossier(dossiers_[0].fd)) {
     Echouer(dossiers_[0].chemin, errno);
     return false;
@@ -836,7 +833,7 @@ bool Lot::Preparer() {
 
 // Every temporary at its target; then each target must still hold its own file, which
 // two names of one file (a case-blind file system) would not.
-bool Lot::PlacerTout() {
+bool LotDisque::PlacerTout() {
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
     const journal::Entree& e = entrees_[k];
     if (!Placer(dossiers_[e.dossier].fd, e, journal::NomTemporaire(id_, k),
@@ -854,7 +851,7 @@ bool Lot::PlacerTout() {
   return SynchroniserDossiers();
 }
 
-void Lot::Conclure(bool enAvant) {
+void LotDisque::Conclure(bool enAvant) {
   conclu_ = true;
   if (journal_ < 0) return;
   const std::vector<int> fds = Descripteurs();
@@ -865,8 +862,8 @@ void Lot::Conclure(bool enAvant) {
   journal_ = -1;
 }
 
-bool Lot::Valider() {
-  if (!erreur_.empty()) return false;
+bool LotDisque::Valider() {
+  if (!Erreur().empty()) return false;
   bool pret = Verrouiller();
   if (pret && Interrompu()) {
     Echouer({}, kInterrompu);
@@ -895,6 +892,14 @@ void Reprendre(const std::string& dossier, Temoin* temoin) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
     ReprendreDossier(fd, temoin ? *temoin : TemoinStandard());
   ::close(fd);
+}
+
+std::unique_ptr<Lot> EcrivainDisque::NouveauLot() {
+  return std::make_unique<LotDisque>(temoin_, attente_);
+}
+
+void EcrivainDisque::Reprendre(const std::string& dossier) {
+  eprom::Reprendre(dossier, temoin_);
 }
 
 bool PeutEtreLeMemeFichier(const std::string& a, const std::string& b) {

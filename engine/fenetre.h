@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ecriture.h"
 #include "memoires.h"
-#include "temoin.h"
 
 namespace eprom {
 
@@ -58,9 +58,8 @@ class Fenetre {
   virtual SurfaceApercu* Apercu() = 0;
   virtual void FermerEcoute() = 0;
   virtual void OuvrirEcoute() = 0;
-  // Who hears of the writer's waits and of the lots it had to leave as they were; null:
-  // stderr.
-  virtual Temoin* TemoinEcriture() { return nullptr; }
+  // Where the run's files go: the disk, or the memory of a page.
+  virtual Ecrivain& Ecriture() = 0;
 };
 
 }  // namespace eprom

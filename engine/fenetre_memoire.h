@@ -1,11 +1,13 @@
 // A window without a screen, for the tests, the fuzzer and the benchmarks: it records
 // the report, the boxes and the preview calls and draws the overview into a pixel grid.
+// Its files go to disk, or to the writer it is given.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "apercu.h"
+#include "ecriture_disque.h"
 #include "fenetre.h"
 
 namespace eprom {
@@ -28,6 +30,8 @@ class FenetreMemoire final : public Fenetre {
   bool ApercuDessine = false;
   // Report clears, boxes and preview calls, in order.
   std::vector<std::string> Journal;
+  // Where the files go instead of the disk, when set.
+  Ecrivain* AutreEcrivain = nullptr;
 
   EtatSelection& Selection() override { return Etat; }
   void EffacerRapport() override {
@@ -53,6 +57,10 @@ class FenetreMemoire final : public Fenetre {
     ++Ouvertures;
     Journal.push_back("OuvrirEcoute");
   }
+  Ecrivain& Ecriture() override { return AutreEcrivain ? *AutreEcrivain : disque_; }
+
+ private:
+  EcrivainDisque disque_;
 };
 
 }  // namespace eprom

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ecriture.h"
@@ -17,12 +18,12 @@ bool Ecrire(const Run& run, std::uint32_t TailleMem, bool ajouter, Fenetre& f, A
   rempli = ajouter && n < TailleMem;
   const ImageEprom image{run.Tampon.subspan(run.DebutDonnees, n), rempli ? TailleMem - n : 0,
                          run.FrequenceEch};
-  Lot lot(f.TemoinEcriture());
-  const bool ok = AjouterImage(lot, image) &&
-                  (!ajouts || !ajouts->Ajouter || ajouts->Ajouter(image, lot)) && lot.Valider();
+  const std::unique_ptr<Lot> lot = f.Ecriture().NouveauLot();
+  const bool ok = AjouterImage(*lot, image) &&
+                  (!ajouts || !ajouts->Ajouter || ajouts->Ajouter(image, *lot)) && lot->Valider();
   if (!ok && ajouts) {
-    ajouts->CauseFichier = lot.ErreurFichier();
-    ajouts->CauseRaison = lot.ErreurRaison();
+    ajouts->CauseFichier = lot->ErreurFichier();
+    ajouts->CauseRaison = lot->ErreurRaison();
   }
   return ok;
 }

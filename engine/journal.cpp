@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ecriture.h"
+#include "ecriture_disque.h"
 #include "interruption.h"
 #include "lecture.h"
 #include "temoin.h"
@@ -247,7 +247,7 @@ std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c) {
   return autres;
 }
 
-int Verrouiller(int fd, Temoin& temoin) {
+int Verrouiller(int fd, Temoin& temoin, std::chrono::seconds attente) {
   using namespace std::chrono;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
   const auto debut = steady_clock::now();
@@ -264,7 +264,7 @@ int Verrouiller(int fd, Temoin& temoin) {
       break;
     }
     const duration<double> ecoule = steady_clock::now() - debut;
-    if (ecoule >= seconds(kAttenteMaxSecondes)) {
+    if (ecoule >= attente) {
       e = ETIMEDOUT;
       break;
     }

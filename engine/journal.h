@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -110,9 +111,9 @@ std::optional<Contenu> Lire(int fd);
 // (EWOULDBLOCK: a live run holds it, and a later run will finish the lot).
 std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c);
 
-// Takes the folder's lock, waiting at most 30 s; the witness hears of the wait. 0, or
+// Takes the folder's lock, waiting at most `attente`; the witness hears of the wait. 0, or
 // ETIMEDOUT past the bound, EINTR when an interruption was noted, or the errno.
-int Verrouiller(int fd, Temoin& temoin);
+int Verrouiller(int fd, Temoin& temoin, std::chrono::seconds attente);
 inline constexpr int kAttenteMaxSecondes = 30;
 
 // The folder's absolute path as the system knows it, for messages and journals.

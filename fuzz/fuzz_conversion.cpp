@@ -1,5 +1,6 @@
 // Arbitrary bytes through the whole run: analysis, overview, verdict, shaping, files.
-// The first byte picks the memory type and the options; the rest is the source file.
+// The first byte picks the memory type and the options; the rest is the source file. The
+// run's files go to the memory's writer, the page's, behind the writer's interface.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conversion.h"
+#include "ecriture_memoire.h"
 #include "fenetre_memoire.h"
 #include "memoires.h"
 #include "selection.h"
@@ -24,14 +24,8 @@ std::string g_dossier;
 std::string g_source;
 
 void Nettoyer() {
-  for (const char* nom : {"source.wav", "EPROM.BIN", "EPROM.WAV"})
-    ::unlink((g_dossier + "/" + nom).c_str());
+  ::unlink(g_source.c_str());
   ::rmdir(g_dossier.c_str());
-}
-
-std::vector<std::uint8_t> Lire(const char* nom) {
-  std::ifstream f(nom, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
 std::uint32_t Lu32(const std::uint8_t* p) {
@@ -48,8 +42,7 @@ void Verifier(bool condition, const char* quoi) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A private folder for the source and the two outputs.
-  // In memory when the system offers it: the run writes two files each time.
+  // A private folder for the source, in memory when the system offers it.
   char modele[] = "/dev/shm/wav2eprom-fuzz-XXXXXX";
   char repli[] = "/tmp/wav2eprom-fuzz-XXXXXX";
   char* dossier = ::mkdtemp(modele);
@@ -70,10 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 && ::write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) std::abort();
     ::close(fd);
   }
-  ::unlink("EPROM.BIN");
-  ::unlink("EPROM.WAV");
-
+  eprom::EcrivainMemoire ecrivain;
   eprom::FenetreMemoire f;
+  f.AutreEcrivain = &ecrivain;
   // Small memories most of the time, so that runs stay quick; any type one time in eight.
   const int type = (choix & 0xE0) == 0xE0 ? (choix & 7) : (choix & 1);
   f.Etat.TailleMem = eprom::kTypesMemoire[type].Taille;
@@ -99,11 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (erreurs != 0) {
     Verifier((erreurs & ~0x0FE0u) == 0, "only analysis bits at a refusal");
     Verifier(f.Rapport.size() == 28, "four summary lines");
-    Verifier(::access("EPROM.BIN", F_OK) != 0, "no file after a refusal");
+    Verifier(ecrivain.Noms().empty(), "no file after a refusal");
     return 0;
   }
-  const auto bin = Lire("EPROM.BIN");
-  const auto wav = Lire("EPROM.WAV");
+  Verifier(ecrivain.Fichier("EPROM.BIN") && ecrivain.Fichier("EPROM.WAV"), "both files placed");
+  const auto& bin = *ecrivain.Fichier("EPROM.BIN");
+  const auto& wav = *ecrivain.Fichier("EPROM.WAV");
   Verifier(wav.size() == bin.size() + 56, "EPROM.WAV is the header and the image");
   Verifier(bin.empty() || std::memcmp(wav.data() + 56, bin.data(), bin.size()) == 0,
            "EPROM.WAV from byte 56 equals EPROM.BIN");

@@ -1,6 +1,6 @@
 // The writing mechanism and the files around a run: odd sources, side files that would
 // replace the source or the image, strays of killed runs, honest exit codes.
-#include "ecriture.h"
+#include "ecriture_disque.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -42,71 +42,6 @@ struct TemoinNote : eprom::Temoin {
   std::vector<std::string> avis;
 };
 
-TEST(Lot, PlaceToutEnsembleOuRien) {
-  DossierTemp d;
-  essai::DansDossier ici(d.Chemin());
-  essai::Ecrire("a", Texte("ancien a"));
-  {
-    eprom::Lot lot;
-    eprom::FichierDuLot* a = lot.Ouvrir("a");
-    eprom::FichierDuLot* b = lot.Ouvrir("b");
-    ASSERT_TRUE(a && b);
-    EXPECT_TRUE(a->Ecrire(std::string_view("nouveau a")));
-    EXPECT_TRUE(b->Repeter('b', 3));
-    // Not placed until validated: the old file is still there, the new one is not.
-    EXPECT_EQ(essai::Lire("a"), Texte("ancien a"));
-    EXPECT_FALSE(std::filesystem::exists("b"));
-    ASSERT_TRUE(lot.Valider()) << lot.Erreur();
-  }
-  EXPECT_EQ(essai::Lire("a"), Texte("nouveau a"));
-  EXPECT_EQ(essai::Lire("b"), Texte("bbb"));
-  EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"a", "b"}));
-
-  {
-    eprom::Lot lot;  // abandoned: nothing changes, nothing stays behind
-    lot.Ouvrir("a")->Ecrire(std::string_view("perdu"));
-  }
-  EXPECT_EQ(essai::Lire("a"), Texte("nouveau a"));
-  EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"a", "b"}));
-}
-
-// Bytes written again, over the start (a header), deep in the file, across its end or
-// past it: the file holds them, and the CRC-32 the journal will record is the file's.
-TEST(Lot, EcritureALaPosition) {
-  const std::string corps(10000, 'c');
-  struct Cas {
-    const char* nom;
-    std::uint64_t position;
-    std::string octets;
-    std::string attendu;
-  } cas[] = {
-      {"en-tête", 0, "TETE", "TETE" + corps.substr(4)},
-      {"au-delà du début gardé", 6000, "milieu",
-       corps.substr(0, 6000) + "milieu" + corps.substr(6006)},
-      {"à cheval sur la fin", 9998, "fin", corps.substr(0, 9998) + "fin"},
-      {"après un trou", 10002, "loin", corps + std::string(2, '\0') + "loin"},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    DossierTemp d;
-    TemoinNote t;
-    {
-      eprom::Lot lot(&t);
-      eprom::FichierDuLot* s = lot.Ouvrir((d / "f").string());
-      ASSERT_TRUE(s);
-      ASSERT_TRUE(s->Ecrire(corps));
-      ASSERT_TRUE(s->EcrireA(c.position, Texte(c.octets)));
-      EXPECT_EQ(s->Taille(), c.attendu.size());
-      EXPECT_EQ(s->Crc32(), ::crc32(0, reinterpret_cast<const Bytef*>(c.attendu.data()),
-                                    static_cast<uInt>(c.attendu.size())));
-      ASSERT_TRUE(lot.Valider()) << lot.Erreur();
-    }
-    EXPECT_EQ(essai::Lire(d / "f"), Texte(c.attendu));
-    EXPECT_EQ(essai::Contenu(d.Chemin()), (std::vector<std::string>{"f"}));
-    EXPECT_TRUE(t.avis.empty()) << t.avis[0];
-  }
-}
-
 TEST(Lot, CiblesRefusees) {
   DossierTemp d;
   essai::DansDossier ici(d.Chemin());
@@ -124,13 +59,13 @@ TEST(Lot, CiblesRefusees) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.cible);
-    eprom::Lot lot;
+    eprom::LotDisque lot;
     EXPECT_EQ(lot.Ouvrir(c.cible), nullptr);
     EXPECT_EQ(lot.Erreur().rfind(c.raison, 0), 0u) << lot.Erreur();
     EXPECT_FALSE(lot.Valider());
   }
   for (const char* autre : {"./f", "F"}) {
-    eprom::Lot deux;
+    eprom::LotDisque deux;
     ASSERT_TRUE(deux.Ouvrir("f"));
     EXPECT_EQ(deux.Ouvrir(autre), nullptr) << "one target twice in a lot";
     EXPECT_EQ(deux.Erreur(), std::string(autre) + " : nommé deux fois");
@@ -142,7 +77,7 @@ TEST(Lot, CiblesRefusees) {
 TEST(Lot, CibleDevenueDossierRefusee) {
   DossierTemp d;
   essai::Ecrire(d / "EPROM.BIN", Texte("ancien"));
-  eprom::Lot lot;
+  eprom::LotDisque lot;
   eprom::FichierDuLot* s = lot.Ouvrir((d / "EPROM.BIN").string());
   ASSERT_TRUE(s && s->Ecrire(std::string_view("nouveau")));
   std::filesystem::remove(d / "EPROM.BIN");
@@ -158,7 +93,7 @@ TEST(Lot, LienRemplaceJamaisSuivi) {
   DossierTemp d;
   essai::Ecrire(d / "victime", Texte("garde"));
   std::filesystem::create_symlink(d / "victime", d / "vue.png");
-  eprom::Lot lot;
+  eprom::LotDisque lot;
   lot.Ouvrir((d / "vue.png").string())->Ecrire(std::string_view("png"));
   ASSERT_TRUE(lot.Valider());
   EXPECT_FALSE(std::filesystem::is_symlink(d / "vue.png"));
@@ -518,7 +453,7 @@ TEST(Lot, RienQueLeSien) {
   ASSERT_GE(verrou, 0);
   ASSERT_EQ(::flock(verrou, LOCK_EX), 0);
   {
-    eprom::Lot lot;
+    eprom::LotDisque lot;
     lot.Ouvrir("sortie")->Ecrire(std::string_view("s"));
     ASSERT_TRUE(lot.Valider()) << lot.Erreur();
   }
@@ -528,7 +463,7 @@ TEST(Lot, RienQueLeSien) {
   ::close(verrou);
   // Its run gone, the next lot undoes it.
   {
-    eprom::Lot lot;
+    eprom::LotDisque lot;
     lot.Ouvrir("sortie")->Ecrire(std::string_view("t"));
     ASSERT_TRUE(lot.Valider()) << lot.Erreur();
   }

@@ -8,10 +8,12 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 #include "barre_etat.h"
 #include "bouton.h"
 #include "dialogue_wav.h"
+#include "ecriture_disque.h"
 #include "fenetre.h"
 #include "image_apercu.h"
 #include "lecteur_media.h"
@@ -61,7 +63,11 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   eprom::SurfaceApercu* Apercu() override { return IMG; }
   void FermerEcoute() override;
   void OuvrirEcoute() override;
-  eprom::Temoin* TemoinEcriture() override { return &temoin_; }
+  eprom::Ecrivain& Ecriture() override { return ecrivain_; }
+  // The longest wait for a folder that another program holds (30 s unless told).
+  void LimiterAttente(std::chrono::seconds attente) {
+    ecrivain_ = eprom::EcrivainDisque(&temoin_, attente);
+  }
 
   // The position text for a player position in milliseconds.
   static QString TextePosition(qint32 ms);
@@ -94,6 +100,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
     int dites_ = -1;
   };
   TemoinFenetre temoin_{*this};
+  eprom::EcrivainDisque ecrivain_{&temoin_};
   // Chooses `chemin` as an accepted name of the dialog does.
   void ChoisirFichier(const QString& chemin);
   void Centrer();

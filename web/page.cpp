@@ -11,9 +11,9 @@
 #include "apercu.h"
 #include "conversion.h"
 #include "ecriture.h"
+#include "ecriture_memoire.h"
 #include "fenetre.h"
 #include "fichiers_eprom.h"
-#include "fichiers_places.h"
 #include "intel_hex.h"
 #include "resume.h"
 #include "selection.h"
@@ -85,9 +85,13 @@ class FenetrePage final : public eprom::Fenetre {
     surface_.Envoyer();
     PageOuvrirEcoute();
   }
+  eprom::Ecrivain& Ecriture() override { return fichiers_; }
   void FinDuRun() { surface_.Envoyer(); }
+  // The files the runs placed, which the page offers as downloads.
+  const eprom::EcrivainMemoire& Fichiers() const { return fichiers_; }
 
  private:
+  eprom::EcrivainMemoire fichiers_;
   eprom::EtatSelection etat_;
   SurfacePage surface_;
 };
@@ -161,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE const char* PageResume() {
 
 // A file the runs placed: its bytes and, in *taille, its length; null when there is none.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFichier(const char* nom, std::uint32_t* taille) {
-  const std::vector<std::uint8_t>* f = eprom::FichierPlace(nom);
+  const std::vector<std::uint8_t>* f = Fenetre().Fichiers().Fichier(nom);
   *taille = f ? static_cast<std::uint32_t>(f->size()) : 0;
   return f ? f->data() : nullptr;
 }

@@ -14,7 +14,7 @@
 #include "chemins.h"
 #include "console.h"
 #include "conversion.h"
-#include "ecriture.h"
+#include "ecriture_disque.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
@@ -273,7 +273,7 @@ int Executer(const OptionsAssembler& o) {
   }
 
   const eprom::ImageEprom tout{image, 0, messages[0].Frequence};
-  eprom::Lot lot;
+  eprom::LotDisque lot;
   bool ok = eprom::AjouterImage(lot, tout, o.Dossier);
   if (ok && o.Hex) {
     eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, puce::kFichierHex));

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ecriture.h"
+#include "ecriture_disque.h"
 
 namespace eprom::cli {
 

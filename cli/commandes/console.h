@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apercu.h"
+#include "ecriture_disque.h"
 #include "fenetre.h"
 
 namespace eprom::cli {
@@ -32,6 +33,10 @@ class FenetreConsole final : public eprom::Fenetre {
   }
   void FermerEcoute() override {}
   void OuvrirEcoute() override {}
+  eprom::Ecrivain& Ecriture() override { return disque_; }
+
+ private:
+  eprom::EcrivainDisque disque_;
 };
 
 }  // namespace eprom::cli

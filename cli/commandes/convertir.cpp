@@ -4,7 +4,7 @@
 #include "chemins.h"
 #include "console.h"
 #include "conversion.h"
-#include "ecriture.h"
+#include "ecriture_disque.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
@@ -40,7 +40,7 @@ std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
 
 // The overview of a run that wrote no image (a refused source) is still asked for.
 bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chemin) {
-  eprom::Lot lot;
+  eprom::LotDisque lot;
   eprom::FichierDuLot* s = lot.Ouvrir(chemin);
   if (s && EcrirePng(grille, *s) && lot.Valider()) return true;
   kConvertisseur.EchecEcriture(lot, chemin);

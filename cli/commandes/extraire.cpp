@@ -8,7 +8,7 @@
 #include "apercu.h"
 #include "apercu_png.h"
 #include "chemins.h"
-#include "ecriture.h"
+#include "ecriture_disque.h"
 #include "fichiers_eprom.h"
 #include "puce.h"
 #include "resume.h"
@@ -150,7 +150,7 @@ int Executer(const OptionsExtraire& o) {
   // the bytes as they are.
   eprom::EnteteWav entete;
   eprom::RemplirEnteteWav(entete, static_cast<std::uint32_t>(extrait.size()), o.Frequence);
-  eprom::Lot lot;
+  eprom::LotDisque lot;
   eprom::FichierDuLot* wav = lot.Ouvrir(o.Destination);
   bool ok = wav && wav->Ecrire(entete) && wav->Ecrire(extrait);
   if (ok && o.Apercu) {

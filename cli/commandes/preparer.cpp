@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "chemins.h"
-#include "ecriture.h"
+#include "ecriture_disque.h"
 #include "interruption.h"
 #include "memoires.h"
 #include "preparation.h"
@@ -130,7 +130,7 @@ class SuiviTerminal final : public preparation::Suivi {
 
 int Executer(const OptionsPreparer& o) {
   SuiviTerminal suivi;
-  Lot lot;
+  LotDisque lot;
   preparation::Resultat r;
   const preparation::Reglages reglages{o.Frequence, o.Ajuster, o.Normaliser, o.Tramage, o.Memoire};
   if (!preparation::Preparer(o.Source, o.Destination, reglages, lot, suivi, r)) {

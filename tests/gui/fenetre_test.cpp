@@ -289,9 +289,11 @@ class TestFenetre : public EssaiFenetre {
     QVERIFY(wav.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   }
 
-  // Another program holds the folder's lock: the run gives up after its bound with the
-  // E6 box, and every file stays as it was.
+  // Another program holds the folder's lock: the run gives up after its bound (a short
+  // one here; the command line's test waits out the real 30 s) with the E6 box, and
+  // every file stays as it was.
   void verrouTenuDonneE6() {
+    f->LimiterAttente(std::chrono::seconds(4));
     const QString source = Copier("accueil.wav");
     Ouvrir(source);
     ConvertirSansBoite();
@@ -328,7 +330,7 @@ class TestFenetre : public EssaiFenetre {
         peinturesVues = peintures.n;
       }
       // The box's watch, which gives up after ten seconds of ticks, set for its coming.
-      if (!arme && m.endsWith(QStringLiteral(" : 29 s"))) {
+      if (!arme && m.endsWith(QStringLiteral(" : 3 s"))) {
         arme = true;
         FermerBoite(vue);
       }
@@ -344,7 +346,7 @@ class TestFenetre : public EssaiFenetre {
     QVERIFY(peinturesVues > 1);
     QVERIFY(f->StatusBar1->Message().isEmpty());
     QVERIFY(vue.vue);
-    QVERIFY(montre.elapsed() >= 30000);
+    QVERIFY(montre.elapsed() >= 4000);
     QCOMPARE(vue.texte, QStringLiteral("Impossible d'enregistrer le fichier BIN ou WAV !"));
     QVERIFY(bin.open(QIODevice::ReadOnly));
     QCOMPARE(bin.readAll(), ancien);
