@@ -10,6 +10,8 @@
 #include "intel_hex.h"
 #include "srec.h"
 
+using namespace eprom::puce;
+
 namespace {
 // Small, so that a record placing bytes high in memory stays cheap to fill and compare.
 constexpr std::size_t kTailleMax = 1 << 20;

@@ -11,7 +11,7 @@ paquets=(
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils
   sox python3 srecord xvfb xdotool
-  clang-14 libclang-rt-14-dev clang-tidy-14
+  clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 shellcheck
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
   exfatprogs exfat-fuse fusefat acl attr procps
@@ -37,16 +37,4 @@ if [ ${#manquants[@]} -gt 0 ]; then
     echo "Installez-les avec : sudo apt-get install ${manquants[*]}" >&2
     exit 1
   fi
-fi
-
-# The page's browser tests drive Debian's chromium with playwright-core, from npm at the
-# version of the lock file; it downloads no browser.
-cd "$(dirname "$0")/.."
-outils=build/outils-web
-if ! cmp -s tests/web/package-lock.json "$outils/package-lock.json" ||
-  [ ! -d "$outils/node_modules/playwright-core" ]; then
-  rm -rf "$outils"
-  mkdir -p "$outils"
-  cp tests/web/package.json tests/web/package-lock.json "$outils/"
-  (cd "$outils" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi

@@ -2,11 +2,11 @@
 # Builds the libFuzzer targets, replays their corpus, then fuzzes each for a bounded time
 # (FUZZ_SECONDES, 120 by default, half that for the Intel HEX reader). A crashing input is
 # left in fuzz/crashes/: add it to the target's corpus (fuzz/corpus/, fuzz/corpus_enregistrements/)
-# once fixed, so that every later run replays it.
+# once fixed, so that every later run replays it. Its arguments go to CMake's configure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz "$@" >/dev/null
 cmake --build --preset fuzz
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 mkdir -p "$racine/fuzz/crashes"

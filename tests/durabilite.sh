@@ -12,11 +12,19 @@ cli=$2
 demo=$3
 base=$(mktemp -d)
 montages=()
+programmes=$(mktemp -d)
 nettoyer() {
   for m in "${montages[@]}"; do umount -l "$m" 2>/dev/null; done
-  rm -rf "$base"
+  rm -rf "$base" "$programmes"
 }
 trap nettoyer EXIT
+# The programs copied where every user reaches them, the helper where the command line
+# looks for it: other users run them, whatever the checkout's folders let them reach.
+mkdir -p "$programmes/bin" "$programmes/lib/wav2eprom"
+cp "$cli" "$programmes/bin/"
+cp "$(dirname "$cli")/../lib/wav2eprom/wav2eprom-preparer" "$programmes/lib/wav2eprom/"
+chmod -R a+rX "$programmes"
+cli=$programmes/bin/$(basename "$cli")
 
 echec() {
   echo "ÉCHEC ($section) : $*" >&2
@@ -393,7 +401,7 @@ tuer_aux_mises_en_place() {
       grep "gardés" "$base/refus.err" && { ls -la "$d"; cat "$d"/.wav2eprom*.journal; echec "$sc #$k: the refused run kept a lot"; }
       e=$(ensemble "$d")
       case $e in A | B) ;; *) echec "$sc #$k: $e" ;; esac
-      [ "$(restes "$d")" = 0 ] || echec "$sc #$k: left $(ls -A "$d" | grep wav2eprom~)"
+      [ "$(restes "$d")" = 0 ] || echec "$sc #$k: left $(find "$d" -maxdepth 1 -name '.wav2eprom~*')"
       tues=$((tues + 1))
     done
   done
@@ -436,7 +444,7 @@ exfat() {
   out=$(cd "$m" && "$cli" extraire EPROM.BIN σ.wav --frequence 8000 --apercu ς.wav 2>&1 >/dev/null)
   [ $? = 2 ] || echec "extraire σ.wav --apercu ς.wav on exFAT: $out"
   cmp -s "$m/σ.wav" "$base/sigma.wav" || echec "σ.wav changed"
-  [ "$(ls "$m" | grep -c '\.wav$')" = 1 ] || echec "exFAT: $(ls "$m")"
+  [ "$(find "$m" -maxdepth 1 -name '*.wav' | wc -l)" = 1 ] || echec "exFAT: $(ls "$m")"
   local long
   long=$(printf 'n%.0s' $(seq 246)).png
   for s in A B A; do
@@ -623,6 +631,8 @@ descripteurs() {
       mkdir -p "$d"
       # An earlier HEX, which a run without --hex warns about on stderr.
       cp "$ref/A/EPROM.HEX" "$d/"
+      # Each digit a descriptor to close: "12" gives "1>&- 2>&- ".
+      # shellcheck disable=SC2001
       fermes=$(sed 's/./&>\&- /g' <<<"$fd")
       # shellcheck disable=SC2086
       (cd "$d" && eval "exec \"\$cli\" $args $fermes" >"$base/fd.out" 2>"$base/fd.err")

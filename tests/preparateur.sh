@@ -24,7 +24,7 @@ with open(sys.argv[1], "wb") as f:
             struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" +
             struct.pack("<I", len(data)) + data)
 PY
-cd "$d"
+cd "$d" || exit 1
 "$cli" preparer s.wav a.wav --frequence 8000 >sortie || echec "preparer : code $?"
 grep -q "échantillons : 800," sortie || echec "preparer a dit : $(cat sortie)"
 "$cli" préparer s.wav b.wav --frequence 8000 >/dev/null && cmp -s a.wav b.wav || echec "préparer"

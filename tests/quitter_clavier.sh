@@ -15,7 +15,8 @@ exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$dir/display")
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
 unset QT_QPA_PLATFORM
 
 for touche in Return space; do

@@ -19,7 +19,8 @@ exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$dir/display") HOME=$dir XDG_CONFIG_HOME=$dir/config
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY HOME=$dir XDG_CONFIG_HOME=$dir/config
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 wm=$!
 # openbox owns the screen once it has set its check window on the root.
