@@ -81,15 +81,20 @@ TEST(Langue, RaisonsEnFrancaisDansToutesLesLocales) {
     cas.push_back({{"--apercu", "rofs/v.png", "demo.wav"},
                    "wav2eprom-cli : rofs/v.png : écriture impossible : Système de fichiers "
                    "accessible en lecture seulement"});
+  // The user the cases run as reaches the programs and the suppressions there.
+  const std::string cli = essai::ProgrammesPourTous(kCli, d / "programmes");
+  const std::filesystem::path supp = d / "programmes/lsan_locpath.supp";
+  std::filesystem::copy_file(WAV2EPROM_LSAN_LOCPATH, supp);
+  std::filesystem::permissions(supp, std::filesystem::perms(0644));
   for (const std::string locale : {"C.UTF-8", "fr_FR.UTF-8", "POSIX"}) {
     if (locale == "fr_FR.UTF-8" && !francais) continue;
     for (const auto& c : cas) {
       SCOPED_TRACE(locale + " " + testing::PrintToString(c.args));
-      std::vector<std::string> args = {kCli};
+      std::vector<std::string> args = {cli};
       args.insert(args.end(), c.args.begin(), c.args.end());
       const auto r = Executer(args, d.Chemin(), [&] {
         ::setenv("LOCPATH", locales.c_str(), 1);
-        ::setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" WAV2EPROM_LSAN_LOCPATH, 1);
+        ::setenv("LSAN_OPTIONS", ("print_suppressions=0:suppressions=" + supp.string()).c_str(), 1);
         ::setenv("LC_ALL", locale.c_str(), 1);
         // Root reads and writes anything: the refusals are a user's.
         if (essai::EstRoot() && !essai::DevenirPersonne()) ::_exit(125);

@@ -190,6 +190,22 @@ bool DevenirPersonne() {
   return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
+std::string ProgrammesPourTous(const std::string& cli, const std::filesystem::path& dossier) {
+  namespace fs = std::filesystem;
+  const fs::path source(cli), aide = "lib/wav2eprom/wav2eprom-preparer";
+  fs::create_directories(dossier / "bin");
+  fs::create_directories(dossier / aide.parent_path());
+  const fs::path copie = dossier / "bin" / source.filename();
+  fs::copy_file(source, copie, fs::copy_options::overwrite_existing);
+  fs::copy_file(source.parent_path() / ".." / aide, dossier / aide,
+                fs::copy_options::overwrite_existing);
+  for (const fs::path& p : {dossier, dossier / "bin", dossier / "lib", dossier / "lib/wav2eprom",
+                            copie, dossier / aide})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  return copie.string();
+}
+
 }  // namespace essai
 
 #if defined(__SANITIZE_ADDRESS__)

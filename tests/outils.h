@@ -86,5 +86,9 @@ Resultat Executer(const std::vector<std::string>& args, const std::filesystem::p
 bool EstRoot();
 // Drops to the unprivileged user "nobody" (in a child); false when that fails.
 bool DevenirPersonne();
+// The command line `cli` copied into `dossier` with its helper, where the command line
+// looks for it, all readable by every user: another user runs the copy whatever the
+// checkout's folders let it reach. Gives the copy's path.
+std::string ProgrammesPourTous(const std::string& cli, const std::filesystem::path& dossier);
 
 }  // namespace essai

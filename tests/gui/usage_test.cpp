@@ -342,10 +342,35 @@ class TestUsage : public EssaiFenetre {
     QDir().mkpath(dossierCaptures);
     QApplication::setCursorFlashTime(0);  // the caret does not blink
     QMap<QString, QImage> vues;
+    // Taken once the window manager has placed the window for good: framed and active
+    // (the main window centred on the screen, as cadreCentre checks), then painted there:
+    // two grabs in a row alike, the frame not moved in between.
     auto prendre = [&](const QString& nom, QWidget* w) {
-      QTest::qWait(500);  // painted, frame drawn
-      vues[nom] =
-          w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          w->isActiveWindow(),
+          qPrintable(QStringLiteral("%1 : %2, active %3, active window %4")
+                         .arg(nom)
+                         .arg(QDebug::toString(w->frameGeometry()))
+                         .arg(w->isActiveWindow())
+                         .arg(QApplication::activeWindow()
+                                  ? QApplication::activeWindow()->metaObject()->className()
+                                  : "none")),
+          10000);
+      if (w == f.get())
+        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry().center(),
+                                  w->screen()->availableGeometry().center(), 10000);
+      const auto saisir = [w] {
+        return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      };
+      QImage vue;
+      const auto stable = [&] {
+        const QRect cadre = w->frameGeometry();
+        w->repaint();
+        vue = saisir();
+        return saisir() == vue && w->frameGeometry() == cadre;
+      };
+      QTRY_VERIFY_WITH_TIMEOUT(stable(), 10000);
+      vues[nom] = vue;
       vues[nom].save(QStringLiteral("%1/%2.png").arg(dossierCaptures, nom));
     };
     prendre(QStringLiteral("fenetre"), f.get());
