@@ -12,11 +12,11 @@ int main(int argc, char** argv) {
   // Before anything is opened: no file the window writes may take a closed stream's number.
   eprom::OuvrirDescripteursStandard();
   SurveillerDemarrage();
-  Application app(argc, argv);
+  eprom::ui::Application app(argc, argv);
   FinDuDemarrage();
   QuitterSurSignal(app);
   try {
-    TForm1 Form1;
+    eprom::ui::TForm1 Form1;
     Form1.show();
     app.exec();
   } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 #include "selection.h"
 #include "tform1.h"
 
+using namespace eprom::ui;
+
 namespace {
 double Mediane(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -8,6 +8,8 @@
 
 #include "sortie_son.h"
 
+namespace eprom::ui {
+
 namespace {
 
 // Set before the application object exists.
@@ -54,3 +56,5 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   }
   return false;
 }
+
+}  // namespace eprom::ui

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+namespace eprom::ui {
+
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
@@ -14,3 +16,5 @@ class Application : public QApplication {
  private:
   QTranslator traduction_;
 };
+
+}  // namespace eprom::ui

@@ -3,6 +3,8 @@
 #include <qdrawutil.h>
 #include <QPainter>
 
+namespace eprom::ui {
+
 BarreEtat::BarreEtat(QWidget* parent, QStringList textes, QList<int> largeurs)
     : QWidget(parent), textes_(std::move(textes)), largeurs_(std::move(largeurs)) {}
 
@@ -36,3 +38,5 @@ void BarreEtat::paintEvent(QPaintEvent*) {
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, textes_[i]);
   }
 }
+
+}  // namespace eprom::ui

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace eprom::ui {
+
 class BarreEtat : public QWidget {
  public:
   BarreEtat(QWidget* parent, QStringList textes, QList<int> largeurs);
@@ -22,3 +24,5 @@ class BarreEtat : public QWidget {
   QList<int> largeurs_;
   QString message_;
 };
+
+}  // namespace eprom::ui

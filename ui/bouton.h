@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+namespace eprom::ui {
+
 class Bouton : public QPushButton {
  public:
   using QPushButton::QPushButton;
@@ -17,3 +19,5 @@ class Bouton : public QPushButton {
     QPushButton::keyPressEvent(e);
   }
 };
+
+}  // namespace eprom::ui

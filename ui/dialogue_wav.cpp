@@ -12,6 +12,8 @@
 #include <QSplitter>
 #include <QTreeView>
 
+namespace eprom::ui {
+
 namespace {
 
 enum Colonne { kNom, kTaille, kType, kDate };
@@ -142,3 +144,5 @@ void DialogueWav::showEvent(QShowEvent* e) {
   if (!amenage_) Amenager();
   QFileDialog::showEvent(e);
 }
+
+}  // namespace eprom::ui

@@ -5,6 +5,8 @@
 
 #include <QFileDialog>
 
+namespace eprom::ui {
+
 class DialogueWav : public QFileDialog {
  public:
   explicit DialogueWav(QWidget* parent);
@@ -27,3 +29,5 @@ class DialogueWav : public QFileDialog {
 
   bool amenage_ = false;
 };
+
+}  // namespace eprom::ui

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace eprom::ui {
+
 ImageApercu::ImageApercu(QWidget* parent) : QWidget(parent) {
   setFixedSize(eprom::kLargeurImage, eprom::kHauteurImage);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -34,3 +36,5 @@ void ImageApercu::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, Image());
 }
+
+}  // namespace eprom::ui

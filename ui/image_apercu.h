@@ -5,6 +5,8 @@
 
 #include "apercu.h"
 
+namespace eprom::ui {
+
 class ImageApercu : public QWidget, public eprom::SurfaceApercu {
  public:
   explicit ImageApercu(QWidget* parent);
@@ -24,3 +26,5 @@ class ImageApercu : public QWidget, public eprom::SurfaceApercu {
  private:
   eprom::GrilleApercu grille_;
 };
+
+}  // namespace eprom::ui

@@ -8,12 +8,46 @@
 
 #include "son_wav.h"
 
+namespace eprom::ui {
+
 namespace {
 
 constexpr int kRegard = 20;           // ms between looks at the server
 constexpr qint64 kImmobileMax = 500;  // ms without progress: the output is stuck
 
+struct Ligne {
+  EtatLecteur etat;
+  TMPModes mode;
+  Boutons boutons;
+};
+
+// The player's states: the device's mode and the buttons on (play, pause, stop).
+constexpr Ligne kEtats[] = {
+    {EtatLecteur::NonPret, mpNotReady, {false, false, false}},
+    {EtatLecteur::Arrete, mpStopped, {true, false, false}},
+    {EtatLecteur::Lecture, mpPlaying, {false, true, true}},
+    {EtatLecteur::Pause, mpPaused, {true, true, true}},
+    {EtatLecteur::Reprise, mpPlaying, {true, true, true}},
+    {EtatLecteur::Fini, mpStopped, {true, false, false}},
+    {EtatLecteur::Perdu, mpStopped, {true, false, false}},
+};
+
+constexpr const Ligne& LigneDe(EtatLecteur etat) {
+  for (const Ligne& l : kEtats)
+    if (l.etat == etat) return l;
+  return kEtats[0];
+}
+
 }  // namespace
+
+Boutons BoutonsDe(EtatLecteur etat) {
+  return LigneDe(etat).boutons;
+}
+
+TMPModes ModeDe(EtatLecteur etat) {
+  return LigneDe(etat).mode;
+}
+
 
 LecteurMedia::LecteurMedia(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -31,37 +65,47 @@ void LecteurMedia::Open() {
   SortieSon::Verifier(son.Frequence);
   frequence_ = son.Frequence;
   echantillons_ = std::move(son.Echantillons);
-  ouvert_ = true;
-  mode_ = mpStopped;
   position_ = 0;
-  Activer(true, false, false);
+  Passer(EtatLecteur::Arrete);
 }
 
 void LecteurMedia::Close() {
   ArreterSortie();
   echantillons_.clear();
-  ouvert_ = false;
-  mode_ = mpNotReady;
   position_ = 0;
-  Activer(false, false, false);
+  Passer(EtatLecteur::NonPret);
 }
 
-TMPModes LecteurMedia::Mode() const {
-  return mode_;
+bool LecteurMedia::Enabled(TMPBtnType b) const {
+  const Boutons on = BoutonsDe(etat_);
+  return b == btPlay ? on.Play : b == btPause ? on.Pause : on.Stop;
 }
 
 qint64 LecteurMedia::EchantillonCourant() const {
-  if (!sortie_ || mode_ != mpPlaying) return position_;
-  return std::min<qint64>(debut_ + sortie_->Joues(), echantillons_.size());
+  switch (etat_) {
+    case EtatLecteur::Lecture:
+    case EtatLecteur::Reprise:
+      if (sortie_) return std::min<qint64>(debut_ + sortie_->Joues(), echantillons_.size());
+      return position_;
+    case EtatLecteur::Fini:
+      return echantillons_.size();
+    case EtatLecteur::NonPret:
+      return 0;
+    case EtatLecteur::Arrete:
+    case EtatLecteur::Pause:
+    case EtatLecteur::Perdu:
+      break;
+  }
+  return position_;
 }
 
 qint64 LecteurMedia::Position() const {
-  if (!ouvert_ || frequence_ <= 0) return 0;
+  if (etat_ == EtatLecteur::NonPret || frequence_ <= 0) return 0;
   return EchantillonCourant() * 1000 / frequence_;
 }
 
 qint64 LecteurMedia::Duree() const {
-  if (!ouvert_ || frequence_ <= 0) return 0;
+  if (etat_ == EtatLecteur::NonPret || frequence_ <= 0) return 0;
   return qint64{echantillons_.size()} * 1000 / frequence_;
 }
 
@@ -73,15 +117,14 @@ void LecteurMedia::ArreterSortie() {
 }
 
 void LecteurMedia::Rewind() {
-  if (!ouvert_) return;
+  if (etat_ == EtatLecteur::NonPret) return;
   ArreterSortie();
   position_ = 0;
-  mode_ = mpStopped;
-  emit EtatChange();
+  Passer(EtatLecteur::Arrete);
 }
 
 void LecteurMedia::Play() {
-  if (!ouvert_) return;
+  if (etat_ == EtatLecteur::NonPret) return;
   ArreterSortie();
   if (position_ >= echantillons_.size()) position_ = 0;
   try {
@@ -92,11 +135,10 @@ void LecteurMedia::Play() {
     return;
   }
   debut_ = position_;
-  mode_ = mpPlaying;
   dernier_ = -1;
   immobile_.start();
   regard_.start();
-  Activer(false, true, true);
+  Passer(EtatLecteur::Lecture);
 }
 
 void LecteurMedia::Surveiller() {
@@ -107,8 +149,7 @@ void LecteurMedia::Surveiller() {
   if (etat == SortieSon::Etat::Fini || debut_ + joues >= echantillons_.size()) {
     ArreterSortie();
     position_ = echantillons_.size();
-    mode_ = mpStopped;
-    Activer(true, false, false);
+    Passer(EtatLecteur::Fini);
   } else if (etat == SortieSon::Etat::Perdu) {
     Interrompre(QStringLiteral("Écoute interrompue :\nle serveur de son a coupé la liaison."));
   } else if (const qint64 avancees = sortie_->Avancees(); avancees != dernier_) {
@@ -121,45 +162,40 @@ void LecteurMedia::Surveiller() {
 
 void LecteurMedia::Interrompre(const QString& texte) {
   ArreterSortie();
-  mode_ = mpStopped;
-  Activer(true, false, false);
+  Passer(EtatLecteur::Perdu);
   emit Interrompu(texte);
 }
 
 void LecteurMedia::Pause() {
   if (!sortie_) return;
-  if (mode_ == mpPlaying) {
+  if (Mode() == mpPlaying) {
     // Paused, the position holds where it was seen last.
     position_ = EchantillonCourant();
     regard_.stop();
     sortie_->Suspendre(true);
-    mode_ = mpPaused;
-  } else if (mode_ == mpPaused) {
+    Passer(EtatLecteur::Pause);
+  } else if (etat_ == EtatLecteur::Pause) {
     sortie_->Suspendre(false);
-    mode_ = mpPlaying;
     immobile_.start();
     regard_.start();
+    Passer(EtatLecteur::Reprise);
   }
-  Activer(true, true, true);
 }
 
 void LecteurMedia::Stop() {
-  if (!ouvert_) return;
+  if (etat_ == EtatLecteur::NonPret) return;
   ArreterSortie();
-  mode_ = mpStopped;
-  Activer(true, false, false);
+  Passer(EtatLecteur::Arrete);
 }
 
-void LecteurMedia::Activer(bool play, bool pause, bool stop) {
-  actifs_[btPlay] = play;
-  actifs_[btPause] = pause;
-  actifs_[btStop] = stop;
+void LecteurMedia::Passer(EtatLecteur etat) {
+  etat_ = etat;
   update();
   emit EtatChange();
 }
 
 void LecteurMedia::Presser(TMPBtnType b) {
-  if (!actifs_[b]) return;
+  if (!Enabled(b)) return;
   bool DoDefault = true;
   if (OnClick) OnClick(this, b, DoDefault);
   if (!DoDefault) return;
@@ -195,7 +231,7 @@ void LecteurMedia::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
-    const QColor c = actifs_[i] ? couleurs[i] : QColor(150, 150, 150);
+    const QColor c = Enabled(b) ? couleurs[i] : QColor(150, 150, 150);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     const QPoint m = r.center();
@@ -245,3 +281,5 @@ void LecteurMedia::keyPressEvent(QKeyEvent* e) {
       QWidget::keyPressEvent(e);
   }
 }
+
+}  // namespace eprom::ui

@@ -9,8 +9,30 @@
 
 #include "sortie_son.h"
 
+namespace eprom::ui {
+
 enum TMPBtnType { btPlay, btPause, btStop };
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+
+// Where the player is. Each state gives the device's mode, the buttons it enables and
+// where its position comes from (EtatLecteur's table in lecteur_media.cpp).
+enum class EtatLecteur {
+  NonPret,  // nothing open, as at start
+  Arrete,   // just opened, or stopped: the position where it was left
+  Lecture,  // after play: the server's count
+  Pause,    // paused: the position where it was seen last
+  Reprise,  // playing again after a pause: the server's count
+  Fini,     // the playback ended by itself: at the end
+  Perdu,    // the server dropped the playback or stood still: where it was last heard
+};
+
+struct Boutons {
+  bool Play, Pause, Stop;
+};
+
+// The buttons each state enables, as the player does by itself.
+Boutons BoutonsDe(EtatLecteur etat);
+TMPModes ModeDe(EtatLecteur etat);
 
 // Called with the button pressed before its own action, which runs only when
 // DoDefault is still true afterwards.
@@ -31,7 +53,8 @@ class LecteurMedia : public QWidget {
   // with Interrompu().
   void Open();
   void Close();
-  TMPModes Mode() const;
+  TMPModes Mode() const { return ModeDe(etat_); }
+  EtatLecteur Etat() const { return etat_; }
   // Milliseconds played from the start of the file.
   qint64 Position() const;
   void Rewind();
@@ -40,7 +63,7 @@ class LecteurMedia : public QWidget {
   void Pause();
   void Stop();
 
-  bool Enabled(TMPBtnType b) const { return actifs_[b]; }
+  bool Enabled(TMPBtnType b) const;
   TMPBtnType Focus() const { return focus_; }
   qint64 Duree() const;
   // Presses a button as a click would: OnClick first, then the action.
@@ -60,7 +83,8 @@ class LecteurMedia : public QWidget {
 
  private:
   qint64 EchantillonCourant() const;
-  void Activer(bool play, bool pause, bool stop);
+  // Enters `etat`: its buttons, drawn again, and EtatChange.
+  void Passer(EtatLecteur etat);
   void ArreterSortie();
   // While playing: the server's count, the end, a server gone or standing still.
   void Surveiller();
@@ -69,13 +93,13 @@ class LecteurMedia : public QWidget {
   QByteArray echantillons_;
   int frequence_ = 0;
   std::unique_ptr<SortieSon> sortie_;
-  bool ouvert_ = false;
-  TMPModes mode_ = mpNotReady;
+  EtatLecteur etat_ = EtatLecteur::NonPret;
   qint64 debut_ = 0;     // sample where the current playback started
   qint64 position_ = 0;  // sample, when no playback runs or while paused
-  bool actifs_[3] = {false, false, false};
   TMPBtnType focus_ = btPlay;
   QTimer regard_;           // looks at the server while playing
   qint64 dernier_ = -1;     // the server's answers that moved, at the last look
   QElapsedTimer immobile_;  // since that count last moved
 };
+
+}  // namespace eprom::ui

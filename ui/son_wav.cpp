@@ -7,6 +7,8 @@
 
 #include "fichiers_eprom.h"
 
+namespace eprom::ui {
+
 namespace {
 
 [[noreturn]] void Refus(const QString& chemin, const QString& raison) {
@@ -30,3 +32,5 @@ SonWav LireSonWav(const QString& chemin) {
       static_cast<qsizetype>(std::min<std::uint64_t>(entete->TailleBin, octets.size() - debut));
   return {static_cast<int>(entete->FrequenceEch), o.mid(static_cast<qsizetype>(debut), n)};
 }
+
+}  // namespace eprom::ui

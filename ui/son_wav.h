@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace eprom::ui {
+
 struct SonWav {
   int Frequence = 0;
   QByteArray Echantillons;  // unsigned 8-bit mono
@@ -12,3 +14,5 @@ struct SonWav {
 // Throws std::runtime_error with a French message when the file is not a preview the
 // engine wrote. A file cut short plays what it holds.
 SonWav LireSonWav(const QString& chemin);
+
+}  // namespace eprom::ui

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+namespace eprom::ui {
+
 namespace {
 
 constexpr pa_usec_t kDelaiReponse = 3 * PA_USEC_PER_SEC;  // to connect, to open the stream
@@ -283,3 +285,5 @@ void SortieSon::Suspendre(bool oui) {
       pa_operation_unref(o);
   pa_threaded_mainloop_unlock(l_->boucle);
 }
+
+}  // namespace eprom::ui

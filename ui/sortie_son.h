@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <memory>
 
+namespace eprom::ui {
+
 class SortieSon {
  public:
   enum class Etat { Joue, Fini, Perdu };
@@ -42,3 +44,5 @@ class SortieSon {
   struct Liaison;
   std::unique_ptr<Liaison> l_;
 };
+
+}  // namespace eprom::ui

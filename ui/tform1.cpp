@@ -17,10 +17,13 @@
 #include <QThread>
 
 #include "conversion.h"
+#include "disposition.h"
 #include "memoires.h"
 #include "selection.h"
 #include "texte.h"
 #include "wav2eprom.xpm"
+
+namespace eprom::ui {
 
 namespace {
 
@@ -35,16 +38,20 @@ QFont Police(QStringList familles, int pixels, bool fixe = false) {
   return f;
 }
 
-QString Qs(const std::string& s) {
-  return QString::fromStdString(s);
+QString Qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // Room beside a box's caption for the title-bar buttons of a window manager.
 constexpr int kMargeTitre = 96;
 
-const QString kTronquer = QStringLiteral("&Tronquer les données pour obtenir un fichier BIN de ");
-const QString kAjouter =
-    QStringLiteral("&Ajouter des échantillons nuls afin d'obtenir un fichier BIN de ");
+// A caption with its mnemonic, its first letter.
+QString Mnemonique(std::string_view texte) {
+  return '&' + Qs(texte);
+}
+
+const QString kTronquer = Mnemonique(eprom::kTronquer);
+const QString kAjouter = Mnemonique(eprom::kAjouter);
 
 }  // namespace
 
@@ -52,50 +59,50 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-  setWindowTitle(QStringLiteral(" Convertisseur de WAV en BIN pour accueil vocal - V 1.2"));
+  setWindowTitle(Qs(eprom::kTitre));
   setWindowIcon(QIcon(QPixmap(wav2eprom_xpm)));
-  setFixedSize(547, 391);
+  setFixedSize(eprom::kLargeurFenetre, eprom::kHauteurFenetre);
   setFont(Police({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}, 13));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
-  auto place = [this](QWidget* w, int x, int y, int l, int h) {
+  auto place = [this](QWidget* w, const eprom::Rectangle& r) {
     w->setParent(this);
-    w->setGeometry(x, y, l, h);
+    w->setGeometry(r.X, r.Y, r.Largeur, r.Hauteur);
     return w;
   };
 
   BoutonQuitter = new Bouton(QStringLiteral("&Quitter"), this);
-  place(BoutonQuitter, 456, 343, 89, 25);
+  place(BoutonQuitter, eprom::kBoutonQuitter);
   BoutonOuvrir = new Bouton(QStringLiteral("&Ouvrir WAV"), this);
-  place(BoutonOuvrir, 456, 237, 89, 25);
+  place(BoutonOuvrir, eprom::Place("BoutonOuvrir"));
 
   STnom = new QLabel(Qs(eprom::kAucunFichier), this);
-  place(STnom, 8, 208, 529, 24);
+  place(STnom, eprom::Place("STnom"));
   STnom->setAlignment(Qt::AlignCenter);
   STnom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   STnom->setLineWidth(1);
   STnom->setFont(Police({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}, 17));
 
   CBajouter = new QCheckBox(kAjouter + "64 ko", this);
-  place(CBajouter, 0, 24, 417, 25);
+  place(CBajouter, eprom::Place("CBajouter"));
   CBtronquer = new QCheckBox(kTronquer + "64 ko", this);
-  place(CBtronquer, 0, 0, 417, 25);
+  place(CBtronquer, eprom::Place("CBtronquer"));
   CBvolin = new QCheckBox(QStringLiteral("&Etablir progressivement le volume"), this);
-  place(CBvolin, 0, 48, 225, 25);
+  place(CBvolin, eprom::Place("CBvolin"));
   CBvolout =
       new QCheckBox(QStringLiteral("Faire &décroître progressivement le volume à la fin"), this);
-  place(CBvolout, 232, 48, 313, 25);
+  place(CBvolout, eprom::Place("CBvolout"));
   for (QCheckBox* c : {CBajouter, CBtronquer, CBvolin, CBvolout}) c->setChecked(true);
 
   BoutonConvertir = new Bouton(QStringLiteral("&Convertir"), this);
-  place(BoutonConvertir, 456, 267, 89, 25);
+  place(BoutonConvertir, eprom::Place("BoutonConvertir"));
 
   IMG = new ImageApercu(this);
-  place(IMG, 16, 74, 514, 129);
+  place(IMG, eprom::Place("IMG"));
 
   Memo = new QPlainTextEdit(this);
-  place(Memo, 2, 235, 448, 134);
+  place(Memo, eprom::Place("Memo"));
   Memo->setReadOnly(true);
   Memo->setTabChangesFocus(true);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -107,27 +114,26 @@ TForm1::TForm1(QWidget* parent)
   Memo->installEventFilter(this);  // Home and End
 
   MediaPlayer1 = new LecteurMedia(this);
-  place(MediaPlayer1, 458, 296, 85, 20);
+  place(MediaPlayer1, eprom::Place("MediaPlayer1"));
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(50);
 
   STpos = new QLabel(this);
-  place(STpos, 464, 320, 73, 20);
+  place(STpos, eprom::Place("STpos"));
   STpos->setAlignment(Qt::AlignCenter);
   STpos->setAutoFillBackground(true);
   STpos->setBackgroundRole(QPalette::Button);
   STpos->hide();
 
-  StatusBar1 = new BarreEtat(
-      this,
-      {QStringLiteral("Accueil vocal sur EPROM"), QStringLiteral("V 1.2 - janvier 2004"),
-       QStringLiteral("Scripts : wav2eprom-cli --help")},
-      {160, 170});
-  place(StatusBar1, 0, 369, 547, 22);
+  StatusBar1 = new BarreEtat(this,
+                             {Qs(eprom::kTextesBarre[0]), Qs(eprom::kTextesBarre[1]),
+                              QStringLiteral("Scripts : wav2eprom-cli --help")},
+                             {eprom::kPanneaux[0], eprom::kPanneaux[1]});
+  place(StatusBar1, eprom::Place("StatusBar1"));
 
   CBtypemem = new QComboBox(this);
-  place(CBtypemem, 421, 8, 124, 24);
+  place(CBtypemem, eprom::Place("CBtypemem"));
   CBtypemem->setEditable(false);
   for (const auto& type : eprom::kTypesMemoire)
     CBtypemem->addItem(QString::fromUtf8(type.Nom.data(), static_cast<qsizetype>(type.Nom.size())));
@@ -437,3 +443,5 @@ void TForm1::TemoinFenetre::Avis(const std::string& texte) {
   if (!ligne.isEmpty()) f_.AjouterLigne(" " + ligne.toStdString());
   f_.AjouterLigne("");
 }
+
+}  // namespace eprom::ui

@@ -18,6 +18,8 @@
 #include "image_apercu.h"
 #include "lecteur_media.h"
 
+namespace eprom::ui {
+
 class TForm1 : public QWidget, public eprom::Fenetre {
   Q_OBJECT
  public:
@@ -112,3 +114,5 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   int lignes_ = 0;  // lines in Memo
   QString dernierChemin_;
 };
+
+}  // namespace eprom::ui

@@ -99,9 +99,21 @@ Module.page = (() => {
 
   // --- the player ---
 
+  // The player's states and the buttons each enables (play, pause, stop), as the
+  // window's player has them: nothing open; just opened or stopped; after play; paused;
+  // playing again after a pause; ended by itself, at the end.
+  const kBoutons = {
+    nonpret: [false, false, false],
+    arrete: [true, false, false],
+    lecture: [false, true, true],
+    pause: [true, true, true],
+    reprise: [true, true, true],
+    fini: [true, false, false],
+  };
+  const kEnLecture = (mode) => mode === "lecture" || mode === "reprise";
+
   const lecteur = {
-    mode: "nonpret",     // nonpret, arrete, lecture, pause
-    apresPause: false,   // play stays enabled once pause was used
+    mode: "nonpret",     // a state of kBoutons
     contexte: null,
     tampon: null,
     frequence: 0,
@@ -137,18 +149,16 @@ Module.page = (() => {
       this.frequence = frequence;
       this.position = 0;
       this.mode = "arrete";
-      this.apresPause = false;
       this.Boutons();
     },
     Fermer() {
       this.Couper();
       this.tampon = null;
       this.mode = "nonpret";
-      this.apresPause = false;
       this.Boutons();
     },
     Echantillon() {
-      if (this.mode !== "lecture" || !this.source) return this.position;
+      if (!kEnLecture(this.mode) || !this.source) return this.position;
       const ecoule = Math.max(0, this.contexte.currentTime - this.debut);
       return Math.min(this.tampon.length, this.depart + Math.floor(ecoule * this.frequence));
     },
@@ -172,7 +182,8 @@ Module.page = (() => {
       this.mode = "arrete";
       this.Boutons();
     },
-    Jouer() {
+    // Plays from the position; `reprise`: a paused playback goes on.
+    Jouer(reprise = false) {
       if (!this.tampon) return;
       this.Couper();
       const s = this.contexte.createBufferSource();
@@ -184,13 +195,12 @@ Module.page = (() => {
         // Ended by itself: it stays at the end.
         this.source = null;
         this.position = this.tampon.length;
-        this.mode = "arrete";
-        this.apresPause = false;
+        this.mode = "fini";
         this.Boutons();
       };
       this.source = s;
       this.depart = this.position;
-      this.mode = "lecture";
+      this.mode = reprise ? "reprise" : "lecture";
       this.Boutons();
       const partir = () => {
         if (this.source !== s) return;
@@ -201,29 +211,24 @@ Module.page = (() => {
       else this.contexte.resume().then(partir);
     },
     Pause() {
-      this.apresPause = true;
-      if (this.mode === "lecture") {
+      if (kEnLecture(this.mode)) {
         this.Couper();
         this.mode = "pause";
         this.Boutons();
       } else if (this.mode === "pause") {
-        this.Jouer();
+        this.Jouer(true);
       }
     },
     Arreter() {
       this.Couper();
       this.mode = "arrete";
-      this.apresPause = false;
       this.Boutons();
     },
     // Which buttons are on, as the player enables them itself.
     Boutons() {
       const boutons = $("MediaPlayer1").querySelectorAll("button");
       const jouer = boutons[0], pause = boutons[1], arret = boutons[2];
-      const m = this.mode;
-      jouer.disabled = !(m === "arrete" || m === "pause" || (m === "lecture" && this.apresPause));
-      pause.disabled = !(m === "lecture" || m === "pause");
-      arret.disabled = pause.disabled;
+      [jouer.disabled, pause.disabled, arret.disabled] = kBoutons[this.mode].map((on) => !on);
       const actif = [jouer, pause, arret].find((b) => !b.disabled) || jouer;
       for (const b of [jouer, pause, arret]) b.tabIndex = b === actif ? 0 : -1;
     },

@@ -26,7 +26,7 @@ class EssaiFenetre : public QObject {
   bool Montrer() {
     depart = QDir::currentPath();
     QDir::setCurrent(dossier.path());
-    f = std::make_unique<TForm1>();
+    f = std::make_unique<eprom::ui::TForm1>();
     f->show();
     return QTest::qWaitForWindowExposed(f.get());
   }
@@ -35,7 +35,7 @@ class EssaiFenetre : public QObject {
     QDir::setCurrent(depart);
   }
 
-  std::unique_ptr<TForm1> f;
+  std::unique_ptr<eprom::ui::TForm1> f;
   QTemporaryDir dossier;
   QString depart;
 };

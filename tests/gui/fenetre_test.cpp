@@ -24,6 +24,8 @@
 #include "selection.h"
 #include "tform1.h"
 
+using namespace eprom::ui;
+
 namespace {
 
 QString Demo() {

@@ -15,6 +15,8 @@
 #include "outils.h"
 #include "tform1.h"
 
+using namespace eprom::ui;
+
 namespace {
 
 // 8,000 Hz samples: an 8 KB image lasts 1,024 ms.
@@ -103,6 +105,7 @@ class TestLecteur : public EssaiFenetre {
     t.start();
     QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 5000);
     QVERIFY2(t.elapsed() <= 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(f->MediaPlayer1->Etat(), EtatLecteur::Perdu);
     QCOMPARE(Actifs(), QStringLiteral("100"));
     QCOMPARE(Interruptions(), QStringList{ligne});
     QVERIFY(!QApplication::activeModalWidget());
@@ -148,6 +151,7 @@ class TestLecteur : public EssaiFenetre {
     QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Position() > 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f->STpos->text() != "T(s)=0.0", 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 20000);
+    QCOMPARE(f->MediaPlayer1->Etat(), EtatLecteur::Fini);
     QCOMPARE(Actifs(), QStringLiteral("100"));
     QCOMPARE(f->MediaPlayer1->Position(), 1024);
     QTRY_COMPARE(f->STpos->text(), QStringLiteral("T(s)=1.0"));
@@ -157,6 +161,35 @@ class TestLecteur : public EssaiFenetre {
     Cliquer(btPlay);
     QVERIFY(f->MediaPlayer1->Position() < 500);
     QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+  }
+
+  // Each click moves the player to a state of its table, which gives the buttons and
+  // the device's mode: a Play after a resumed pause is a Play again.
+  void etatsParLesClics() {
+    Preparer(70000, 8000, 3);  // 8 s: nothing ends by itself meanwhile
+    const struct {
+      int bouton;  // -1: none, the state after the run
+      EtatLecteur etat;
+      TMPModes mode;
+      const char* actifs;
+    } pas[] = {
+        {-1, EtatLecteur::Arrete, mpStopped, "100"},
+        {btPlay, EtatLecteur::Lecture, mpPlaying, "011"},
+        {btPause, EtatLecteur::Pause, mpPaused, "111"},
+        {btPause, EtatLecteur::Reprise, mpPlaying, "111"},
+        {btPlay, EtatLecteur::Lecture, mpPlaying, "011"},
+        {btPause, EtatLecteur::Pause, mpPaused, "111"},
+        {btStop, EtatLecteur::Arrete, mpStopped, "100"},
+        {btPlay, EtatLecteur::Lecture, mpPlaying, "011"},
+        {btStop, EtatLecteur::Arrete, mpStopped, "100"},
+    };
+    for (const auto& p : pas) {
+      if (p.bouton >= 0) Cliquer(static_cast<TMPBtnType>(p.bouton));
+      QCOMPARE(f->MediaPlayer1->Etat(), p.etat);
+      QCOMPARE(f->MediaPlayer1->Mode(), p.mode);
+      QCOMPARE(Actifs(), QString::fromLatin1(p.actifs));
+    }
+    QCOMPARE(f->MediaPlayer1->Position(), 0);  // stopped: rewound by the click
   }
 
   // "Ended" shows within half a second of the last played sample, however the server
@@ -227,6 +260,7 @@ class TestLecteur : public EssaiFenetre {
     Cliquer(btPause);
     Cliquer(btPause);
     QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 20000);
+    QCOMPARE(f->MediaPlayer1->Etat(), EtatLecteur::Fini);
     QCOMPARE(Actifs(), QStringLiteral("100"));
     QCOMPARE(f->MediaPlayer1->Position(), 1024);
   }

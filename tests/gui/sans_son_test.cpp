@@ -8,6 +8,8 @@
 #include "automate.h"
 #include "tform1.h"
 
+using namespace eprom::ui;
+
 class TestSansSon : public QObject {
   Q_OBJECT
 

@@ -10,6 +10,8 @@
 
 #include "fichiers_eprom.h"
 
+using namespace eprom::ui;
+
 namespace {
 
 // A preview as the engine writes it: its header for `declare` bytes at 8000 Hz, then

@@ -20,6 +20,8 @@
 #include "automate.h"
 #include "tform1.h"
 
+using namespace eprom::ui;
+
 namespace {
 
 QString SansAcces(QString texte) {

@@ -374,6 +374,13 @@ Cas("le lecteur : la position avance, s'arrête à la fin ; pause, arrêt", asyn
   const arretee = await page.textContent("#STpos");
   await page.waitForTimeout(300);
   assert.equal(await page.textContent("#STpos"), arretee, "en pause, la position ne bouge pas");
+  // Resumed, every button stays on; Play then starts again, as after any Play.
+  await page.click("#MediaPlayer1 .pause");
+  assert.equal(await boutons(), "+++");
+  await page.click("#MediaPlayer1 .jouer");
+  assert.equal(await boutons(), "-++");
+  await page.click("#MediaPlayer1 .pause");
+  assert.equal(await boutons(), "+++");
   await page.click("#MediaPlayer1 .arret");
   assert.equal(await boutons(), "+--");
   await page.waitForFunction(() => document.getElementById("STpos").textContent === "T(s)=0.0");
