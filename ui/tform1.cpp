@@ -167,7 +167,8 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
-  // Stopping the sound may run events; the timer must not reach a window half destroyed.
+  // The position's timer goes before the player it reads, and the sound's stream with
+  // the player.
   Timer1->stop();
   Timer1->disconnect();
   MediaPlayer1->Close();
