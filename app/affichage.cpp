@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace eprom::app {
+
 namespace {
 
 QtMessageHandler precedent = nullptr;
@@ -62,3 +64,5 @@ void FinDuDemarrage() {
     qt_message_output(m.type, QMessageLogContext(m.fichier, m.ligne, m.fonction, m.categorie),
                       m.texte);
 }
+
+}  // namespace eprom::app

@@ -11,10 +11,10 @@
 int main(int argc, char** argv) {
   // Before anything is opened: no file the window writes may take a closed stream's number.
   eprom::OuvrirDescripteursStandard();
-  SurveillerDemarrage();
+  eprom::app::SurveillerDemarrage();
   eprom::ui::Application app(argc, argv);
-  FinDuDemarrage();
-  QuitterSurSignal(app);
+  eprom::app::FinDuDemarrage();
+  eprom::app::QuitterSurSignal(app);
   try {
     eprom::ui::TForm1 Form1;
     Form1.show();

@@ -9,6 +9,8 @@
 
 #include "interruption.h"
 
+namespace eprom::app {
+
 namespace {
 
 int tube[2] = {-1, -1};
@@ -41,3 +43,5 @@ void QuitterSurSignal(QCoreApplication& application) {
   // A file-size limit fails the write (the E6 box) instead of ending the program.
   ::signal(SIGXFSZ, SIG_IGN);
 }
+
+}  // namespace eprom::app

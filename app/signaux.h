@@ -5,4 +5,8 @@
 
 class QCoreApplication;
 
+namespace eprom::app {
+
 void QuitterSurSignal(QCoreApplication& application);
+
+}  // namespace eprom::app

@@ -48,7 +48,6 @@ TMPModes ModeDe(EtatLecteur etat) {
   return LigneDe(etat).mode;
 }
 
-
 LecteurMedia::LecteurMedia(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   regard_.setInterval(kRegard);
