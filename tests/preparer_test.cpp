@@ -441,7 +441,7 @@ TEST(Preparer, EnTeteMenteurMemoireBornee) {
       << r.Erreurs;
   EXPECT_EQ(LirePrepare(d / "m.wav").nombre, 4000u);
   int code = -1;
-  const long pic =
+  [[maybe_unused]] const long pic =
       PicMemoire({kCli, "preparer", "menteur.flac", "m2.wav", "--normaliser"}, d.Chemin(), code);
   EXPECT_EQ(code, 0);
 #if !defined(__SANITIZE_ADDRESS__)
