@@ -495,7 +495,15 @@ remontage() {
   mkfs.ext4 -q -F "$img" || echec mkfs.ext4
   truncate -s 1M "$base/cale.img"
   boucle=$(losetup -f --show "$img") || echec losetup
-  trap 'nettoyer; losetup -D 2>/dev/null' EXIT
+  # Only its own devices, those of its images: other runs may have theirs.
+  liberer() {
+    umount "$1" 2>/dev/null
+    for f in "$2" "$base/cale.img"; do
+      losetup -j "$f" -n -O NAME 2>/dev/null | xargs -r -n1 losetup -d
+    done
+  }
+  # shellcheck disable=SC2064  # the paths as they are now
+  trap "liberer '$m' '$img'; nettoyer" EXIT
   mount "$boucle" "$m" || echec "mount ext4"
   ext4_rebrancher() {
     local dev1 dev2 ancien=$boucle cale=

@@ -344,9 +344,8 @@ class TestUsage : public EssaiFenetre {
     QDir().mkpath(dossierCaptures);
     QApplication::setCursorFlashTime(0);  // the caret does not blink
     QMap<QString, QImage> vues;
-    // Taken once the window manager has placed the window for good: framed and active
-    // (the main window centred on the screen, as cadreCentre checks), then painted there:
-    // two grabs in a row alike, the frame not moved in between.
+    // Taken once the window manager has placed the window for good: active (the main
+    // window centred on the screen, as cadreCentre checks), then shown whole there.
     auto prendre = [&](const QString& nom, QWidget* w) {
       QTRY_VERIFY2_WITH_TIMEOUT(
           w->isActiveWindow(),
@@ -365,11 +364,12 @@ class TestUsage : public EssaiFenetre {
         return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
       };
       QImage vue;
+      // What the X server shows of it is what it paints itself: the whole window, in
+      // place, on screen.
       const auto stable = [&] {
-        const QRect cadre = w->frameGeometry();
         w->repaint();
         vue = saisir();
-        return saisir() == vue && w->frameGeometry() == cadre;
+        return vue == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
       };
       QTRY_VERIFY_WITH_TIMEOUT(stable(), 10000);
       vues[nom] = vue;
