@@ -36,10 +36,12 @@ inline constexpr std::array<Rectangle, 13> kDisposition{{
 }};
 inline constexpr Rectangle kBoutonQuitter{"BoutonQuitter", 456, 343, 89, 25};
 
-constexpr const Rectangle& Place(std::string_view nom) {
+// The rectangle of the control `nom`; a name that is none does not compile.
+consteval const Rectangle& Place(std::string_view nom) {
   for (const Rectangle& r : kDisposition)
     if (r.Nom == nom) return r;
-  return kBoutonQuitter;
+  if (nom == kBoutonQuitter.Nom) return kBoutonQuitter;
+  throw "no such control";
 }
 
 // The widths of the status bar's first two panels (borders at 160 and 330); the third

@@ -51,7 +51,7 @@ class FichierDisque final : public FichierDuLot {
 };
 
 // How long a lot waits for a folder that another run holds, unless told otherwise.
-inline constexpr std::chrono::seconds kAttenteVerrou{journal::kAttenteMaxSecondes};
+inline constexpr std::chrono::seconds kAttenteVerrou{30};
 
 class LotDisque final : public Lot {
  public:

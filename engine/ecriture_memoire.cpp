@@ -9,11 +9,11 @@ namespace eprom {
 // --- FichierMemoire ---
 
 FichierMemoire::FichierMemoire(LotMemoire& lot, std::string chemin)
-    : FichierDuLot(lot, std::move(chemin)), memoire_(lot) {}
+    : FichierDuLot(lot, std::move(chemin)) {}
 
 bool FichierMemoire::Etendre(std::uint64_t fin) {
   if (fin <= octets_.size()) return true;
-  EcrivainMemoire& e = memoire_.ecrivain_;
+  EcrivainMemoire& e = static_cast<LotMemoire&>(lot_).ecrivain_;
   const std::uint64_t plus = fin - octets_.size();
   if (fin > octets_.max_size()) return Echec(EFBIG);
   if (plus > e.limite_ - std::min(e.limite_, e.enCours_)) return Echec(ENOMEM);

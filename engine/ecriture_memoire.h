@@ -32,7 +32,6 @@ class FichierMemoire final : public FichierDuLot {
   // Makes room for `fin` bytes; false, with the lot's failure noted, when it cannot.
   bool Etendre(std::uint64_t fin);
 
-  LotMemoire& memoire_;
   std::vector<std::uint8_t> octets_;
 };
 

@@ -114,7 +114,6 @@ std::optional<std::vector<Descripteur>> AutresDossiers(const Contenu& c);
 // Takes the folder's lock, waiting at most `attente`; the witness hears of the wait. 0, or
 // ETIMEDOUT past the bound, EINTR when an interruption was noted, or the errno.
 int Verrouiller(int fd, Temoin& temoin, std::chrono::seconds attente);
-inline constexpr int kAttenteMaxSecondes = 30;
 
 // The folder's absolute path as the system knows it, for messages and journals.
 std::string CheminDe(int fd, const std::string& defaut);

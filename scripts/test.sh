@@ -10,10 +10,8 @@ scripts/outils-web.sh
 
 # Every C++ file as .clang-format lays it out; the shell scripts through shellcheck; the
 # page's and the tests' scripts parsed by node.
-sources=$(find app bench cli engine fuzz preparation puce tests ui web \
-  -name '*.cpp' -o -name '*.h' | sort)
-# shellcheck disable=SC2086
-clang-format-14 --dry-run --Werror $sources
+find app bench cli engine fuzz preparation puce tests ui web \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format-14 --dry-run --Werror
 shellcheck .ci/run scripts/*.sh tests/*.sh
 for script in web/page.js tests/web/*.cjs bench/*.cjs; do node --check "$script"; done
 

@@ -34,13 +34,7 @@ Octets Texte(const std::string& s) {
   return Octets(s.begin(), s.end());
 }
 
-// Hears what the writer says instead of stderr.
-struct TemoinNote : eprom::Temoin {
-  void Attente(const std::string&, double) override {}
-  void FinAttente() override {}
-  void Avis(const std::string& texte) override { avis.push_back(texte); }
-  std::vector<std::string> avis;
-};
+using essai::TemoinNote;
 
 TEST(Lot, CiblesRefusees) {
   DossierTemp d;

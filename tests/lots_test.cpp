@@ -35,13 +35,6 @@ Octets Texte(const std::string& s) {
   return Octets(s.begin(), s.end());
 }
 
-struct TemoinMuet : eprom::Temoin {
-  void Attente(const std::string&, double) override {}
-  void FinAttente() override {}
-  void Avis(const std::string& texte) override { avis.push_back(texte); }
-  std::vector<std::string> avis;
-};
-
 // A file size limit for this process, lifted again when it goes: the disk's way of
 // failing a write at a chosen size.
 class LimiteDeTaille {
@@ -102,7 +95,7 @@ class Ecrivains : public testing::TestWithParam<bool> {
   void TearDown() override { EXPECT_TRUE(temoin_.avis.empty()) << temoin_.avis[0]; }
 
   DossierTemp d_;
-  TemoinMuet temoin_;
+  essai::TemoinNote temoin_;
 
  private:
   std::unique_ptr<eprom::Ecrivain> ecrivain_;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "temoin.h"
+
 namespace essai {
 
 using Octets = std::vector<std::uint8_t>;
@@ -82,6 +84,14 @@ std::vector<std::string> Lignes(const std::string& s);
 // Runs a program with its arguments in `dossier`, input from /dev/null.
 Resultat Executer(const std::vector<std::string>& args, const std::filesystem::path& dossier,
                   const std::function<void()>& avantExec = {});
+
+// Hears what the writer says instead of stderr: its notices, kept.
+struct TemoinNote : eprom::Temoin {
+  void Attente(const std::string&, double) override {}
+  void FinAttente() override {}
+  void Avis(const std::string& texte) override { avis.push_back(texte); }
+  std::vector<std::string> avis;
+};
 
 bool EstRoot();
 // Drops to the unprivileged user "nobody" (in a child); false when that fails.

@@ -73,7 +73,7 @@ TForm1::TForm1(QWidget* parent)
   };
 
   BoutonQuitter = new Bouton(QStringLiteral("&Quitter"), this);
-  place(BoutonQuitter, eprom::kBoutonQuitter);
+  place(BoutonQuitter, eprom::Place("BoutonQuitter"));
   BoutonOuvrir = new Bouton(QStringLiteral("&Ouvrir WAV"), this);
   place(BoutonOuvrir, eprom::Place("BoutonOuvrir"));
 
