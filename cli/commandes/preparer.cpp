@@ -132,8 +132,7 @@ int Executer(const OptionsPreparer& o) {
   SuiviTerminal suivi;
   LotDisque lot;
   preparation::Resultat r;
-  const preparation::Reglages reglages{o.Frequence, o.Ajuster, o.Normaliser, o.Tramage, o.Memoire};
-  if (!preparation::Preparer(o.Source, o.Destination, reglages, lot, suivi, r)) {
+  if (!preparation::Preparer(o.Source, o.Destination, o, lot, suivi, r)) {
     if (Interruption() != 0)
       suivi.Signaler(Echapper(o.Destination) + " : interrompu ; rien n'a été écrit");
     return 1;

@@ -8,15 +8,13 @@
 #include <string_view>
 
 #include "arguments.h"
-#include "memoires.h"
+#include "preparation.h"
 
 namespace eprom::cli {
 
-struct OptionsPreparer {
+// The pipeline's settings, and the two files the command names.
+struct OptionsPreparer : preparation::Reglages {
   std::string Source, Destination;
-  std::optional<std::uint32_t> Frequence;
-  bool Ajuster = false, Normaliser = false, Tramage = false;
-  eprom::TypeMemoire Memoire = eprom::kTypesMemoire[eprom::kTypeMemoireInitial];
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
