@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "diagnostic.h"
 #include "enregistrements.h"
 #include "intel_hex.h"
 #include "srec.h"
@@ -27,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
       if (erreur.empty()) std::abort();
       continue;
     }
-    if (d.Octets.size() > kTailleMax || (d.Premiere > 0 && d.Premiere >= d.Octets.size()))
+    if (d.Octets.size() > kTailleMax || (d.Premiere > 0 && d.Premiere >= d.Octets.size()) ||
+        (!d.Donnes.empty() && d.Donnes.size() != d.Octets.size()))
       std::abort();
+    // A read-back against the decoded image, holes and all: any sentences, never a fault.
+    if (!d.Octets.empty()) Diagnostiquer(texte, {d.Octets, d.Donnes, 0});
     // Written again in either format, then read back: the same bytes.
     for (const auto& [ecrit, relire] :
          {std::pair{IntelHex({d.Octets, 0, 8000}), FormatPuce::IntelHex},

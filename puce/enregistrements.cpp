@@ -69,37 +69,6 @@ class Lignes {
     return std::nullopt;
   }
 
-  // Where the next line that carries something starts, read no further than that; the
-  // text's size when no line does.
-  std::size_t DebutDeLaSuivante() {
-    while (pos_ < texte_.size()) {
-      const std::uint8_t c = texte_[pos_];
-      if (c == kCtrlZ) {
-        Marque(pos_);
-        if (pos_ == texte_.size()) break;
-      }
-      if (Blanc(c))
-        ++pos_;
-      else if (c == ';')
-        pos_ = FinDeLigne(pos_) + 1;
-      else
-        return pos_;
-    }
-    return texte_.size();
-  }
-
-  // The text's first `n` bytes, or all of it when shorter.
-  std::span<const std::uint8_t> Premiers(std::size_t n) {
-    n = std::min(n, texte_.size());
-    if (!marqueVue_) {
-      const auto z =
-          std::find(texte_.begin(), texte_.begin() + static_cast<std::ptrdiff_t>(n), kCtrlZ);
-      if (z != texte_.begin() + static_cast<std::ptrdiff_t>(n))
-        Marque(static_cast<std::size_t>(z - texte_.begin()));
-    }
-    return texte_.first(std::min(n, texte_.size()));
-  }
-
  private:
   // Where the line that starts at `k` ends: its CR or LF, or the end of the text.
   std::size_t FinDeLigne(std::size_t k) {
@@ -127,30 +96,87 @@ class Lignes {
 
 }  // namespace
 
+namespace {
+
+// ':' and two digits, or 'S' and three: how every Intel HEX or Motorola line starts.
+bool DebutIntel(std::span<const std::uint8_t> l) {
+  return l.size() >= 3 && l[0] == ':' && Chiffre(l[1]) >= 0 && Chiffre(l[2]) >= 0;
+}
+
+bool DebutMotorola(std::span<const std::uint8_t> l) {
+  return l.size() >= 4 && (l[0] == 'S' || l[0] == 's') && l[1] >= '0' && l[1] <= '9' &&
+         Chiffre(l[2]) >= 0 && Chiffre(l[3]) >= 0;
+}
+
+bool Chiffres(std::span<const std::uint8_t> l) {
+  return !l.empty() &&
+         std::all_of(l.begin(), l.end(), [](std::uint8_t c) { return Chiffre(c) >= 0; });
+}
+
+// A colon line: Intel HEX when its length and checksum say so, else INHX16 (a count of
+// 16-bit words) or Signetics (address first, a rotating checksum) when theirs do. A line
+// that is none of them is damaged Intel HEX, for the decoding to tell where.
+FormatPuce DeuxPoints(std::span<const std::uint8_t> l) {
+  const auto t = l.subspan(1);
+  if (t.size() % 2 != 0 || !Chiffres(t)) return FormatPuce::IntelHex;
+  std::vector<std::uint8_t> r;
+  for (std::size_t k = 0; k < t.size(); k += 2)
+    r.push_back(static_cast<std::uint8_t>(Chiffre(t[k]) * 16 + Chiffre(t[k + 1])));
+  if (r.size() < 4) return FormatPuce::IntelHex;
+  std::uint8_t somme = 0;
+  for (std::uint8_t o : r) somme = static_cast<std::uint8_t>(somme + o);
+  if (r.size() >= 5 && r[0] + 5u == r.size() && somme == 0) return FormatPuce::IntelHex;
+  if (r.size() >= 5 && 2u * r[0] + 5u == r.size() && somme == 0) return FormatPuce::Inhx16;
+  if (r[2] + 5u == r.size()) {
+    std::uint8_t c = 0;
+    for (int k = 0; k < 3; ++k) {
+      c ^= r[k];
+      c = static_cast<std::uint8_t>(c << 1 | c >> 7);
+    }
+    if (c == r[3]) return FormatPuce::Signetics;
+  }
+  return FormatPuce::IntelHex;
+}
+
+constexpr std::uint8_t kStx = 0x02;
+
+// The format a line starting like a record is in; nothing for a title or a comment.
+std::optional<FormatPuce> FormatDeLigne(std::span<const std::uint8_t> l) {
+  if (DebutIntel(l)) return DeuxPoints(l);
+  if (DebutMotorola(l)) return FormatPuce::Motorola;
+  if (l[0] == kStx || (l.size() >= 3 && l[0] == '$' && l[1] == 'A' && Chiffre(l[2]) >= 0))
+    return FormatPuce::AsciiHex;
+  if (l.size() >= 5 && l[0] == '/' && Chiffres(l.subspan(1, 4))) return FormatPuce::Tektronix;
+  if (l.size() >= 6 && l[0] == '%' && Chiffres(l.subspan(1, 5))) return FormatPuce::TektronixEtendu;
+  if (l.size() >= 5 && l[0] == 'K' && Chiffres(l.subspan(1, 4))) return FormatPuce::TiTagged;
+  if (l.size() >= 3 && l[0] == ';' && Chiffres(l.subspan(1))) return FormatPuce::MosTechnology;
+  return std::nullopt;
+}
+
+}  // namespace
+
 FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
-  // Only the first line's start tells the format: a raw image is not read to its end.
-  Lignes lignes(contenu);
-  const std::size_t premiere = lignes.DebutDeLaSuivante();
-  // Its first four characters: a mark among them leaves the text no shorter than `premiere`.
-  const auto t = lignes.Premiers(premiere + 4).subspan(premiere);
-  FormatPuce format = FormatPuce::Texte;
-  if (t.size() >= 3 && t[0] == ':' && Chiffre(t[1]) >= 0 && Chiffre(t[2]) >= 0)
-    format = FormatPuce::IntelHex;
-  else if (t.size() >= 4 && (t[0] == 'S' || t[0] == 's') && t[1] >= '0' && t[1] <= '9' &&
-           Chiffre(t[2]) >= 0 && Chiffre(t[3]) >= 0)
-    format = FormatPuce::Motorola;
-  // Text from the first record on, or from the start when there is none.
-  const std::size_t depuis = format == FormatPuce::Texte ? 0 : premiere;
-  const auto debut = lignes.Premiers(depuis + kDebutExamine).subspan(depuis);
+  if (contenu.size() >= 3 && contenu[0] == 0xEF && contenu[1] == 0xBB && contenu[2] == 0xBF)
+    contenu = contenu.subspan(3);
+  // Only the beginning is looked at: a raw image is not read to its end.
+  auto debut = contenu.first(std::min(contenu.size(), kDebutExamine));
+  // A DOS end-of-file mark ends the text when only more of them, blanks and NULs follow.
+  const auto z = std::find(debut.begin(), debut.end(), kCtrlZ);
+  if (std::all_of(z, debut.end(), [](std::uint8_t c) { return c == kCtrlZ || c == 0 || Blanc(c); }))
+    debut = debut.first(static_cast<std::size_t>(z - debut.begin()));
   const auto texte = static_cast<std::size_t>(std::count_if(debut.begin(), debut.end(), Texte));
   if (debut.empty() || texte * 10 < debut.size() * 9) return FormatPuce::Binaire;
-  // Text that is no records has lines; a chip that reads one printable value everywhere
-  // has neither.
-  const bool aLignes = std::any_of(debut.begin(), debut.end(),
-                                   [](std::uint8_t c) { return c == '\n' || c == '\r'; });
-  const bool une =
-      std::all_of(debut.begin(), debut.end(), [&](std::uint8_t c) { return c == debut[0]; });
-  return format != FormatPuce::Texte || (aLignes && !une) ? format : FormatPuce::Binaire;
+  for (std::size_t k = 0; k < debut.size();) {
+    std::size_t fin = k;
+    while (fin < debut.size() && debut[fin] != '\n' && debut[fin] != '\r') ++fin;
+    auto ligne = debut.subspan(k, fin - k);
+    k = fin + 1;
+    while (!ligne.empty() && Blanc(ligne.back())) ligne = ligne.first(ligne.size() - 1);
+    while (!ligne.empty() && Blanc(ligne.front())) ligne = ligne.subspan(1);
+    if (ligne.empty()) continue;
+    if (const auto f = FormatDeLigne(ligne)) return *f;
+  }
+  return FormatPuce::Binaire;
 }
 
 namespace {
@@ -177,14 +203,14 @@ class Memoire {
     const auto a = static_cast<std::size_t>(adresse);
     if (octets_.size() < a + donnees.size()) {
       octets_.resize(a + donnees.size(), 0xFF);
-      donnees_.resize(a + donnees.size(), false);
+      donnees_.resize(a + donnees.size(), 0);
     }
     for (std::size_t k = 0; k < donnees.size(); ++k) {
       if (donnees_[a + k] && octets_[a + k] != donnees[k])
         return "l'adresse " + AdresseHex(a + k) + " reçoit " + Octet(donnees[k]) +
                ", un enregistrement précédent lui a donné " + Octet(octets_[a + k]);
       octets_[a + k] = donnees[k];
-      donnees_[a + k] = true;
+      donnees_[a + k] = 1;
     }
     premiere_ = std::min(premiere_, a);
     return std::nullopt;
@@ -193,12 +219,14 @@ class Memoire {
   void Rendre(Decodage& d) {
     d.Octets = std::move(octets_);
     d.Premiere = d.Octets.empty() ? 0 : premiere_;
+    if (std::find(donnees_.begin(), donnees_.end(), 0) != donnees_.end())
+      d.Donnes = std::move(donnees_);
   }
 
  private:
   std::size_t max_;
   std::vector<std::uint8_t> octets_;
-  std::vector<bool> donnees_;
+  std::vector<std::uint8_t> donnees_;
   std::size_t premiere_ = SIZE_MAX;
 };
 
@@ -335,11 +363,23 @@ class LecteurMotorola {
   std::uint64_t donnees_ = 0;
 };
 
+// Lines before the first record are a title, passed over as srec_cat does.
 template <class Lecteur>
 bool Decoder(Lecteur lecteur, std::span<const std::uint8_t> texte, bool finObligatoire,
-             Decodage& resultat, std::string& erreur) {
+             bool (*debut)(std::span<const std::uint8_t>), Decodage& resultat,
+             std::string& erreur) {
   Lignes lignes(texte);
+  bool enregistrements = false;
+  std::size_t passeesDe = 0, passeesA = 0;
   while (const auto ligne = lignes.Suivante()) {
+    if (!enregistrements && !debut(ligne->Texte)) {
+      if (passeesDe == 0) passeesDe = ligne->Numero;
+      passeesA = ligne->Numero;
+      continue;
+    }
+    enregistrements = true;
+    resultat.PasseesDe = passeesDe;
+    resultat.PasseesA = passeesA;
     Suite suite = Suite::Continuer;
     if (const auto pourquoi = lecteur.Lire(ligne->Texte, suite)) {
       erreur = "ligne " + std::to_string(ligne->Numero) + " : " + *pourquoi;
@@ -365,12 +405,11 @@ bool DecoderEnregistrements(FormatPuce format, std::span<const std::uint8_t> tex
   resultat = {};
   switch (format) {
     case FormatPuce::IntelHex:
-      return Decoder(LecteurIntel(tailleMax), texte, true, resultat, erreur);
+      return Decoder(LecteurIntel(tailleMax), texte, true, DebutIntel, resultat, erreur);
     case FormatPuce::Motorola:
       // srec_cat and many programmers end a file without S7 to S9.
-      return Decoder(LecteurMotorola(tailleMax), texte, false, resultat, erreur);
-    case FormatPuce::Binaire:
-    case FormatPuce::Texte:
+      return Decoder(LecteurMotorola(tailleMax), texte, false, DebutMotorola, resultat, erreur);
+    default:
       break;
   }
   erreur = "pas un fichier d'enregistrements";

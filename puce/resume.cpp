@@ -24,10 +24,14 @@ std::string ResumeImage(const eprom::ImageEprom& image, std::uint32_t tailleMemo
                   std::to_string(f) + " Hz\n" + Lignes(s);
   if (tailleMemoire > taille) {
     Prolonger(s, tailleMemoire - taille, 0xFF);
-    r += "\n== Tampon du programmateur : l'image et 0xFF jusqu'à " + std::to_string(tailleMemoire) +
-         " octets ==\nTaille : " + std::to_string(tailleMemoire) + " octets\n" + Lignes(s);
+    r += '\n' + BlocTampon(tailleMemoire, s);
   }
   return r;
+}
+
+std::string BlocTampon(std::uint64_t taille, const Sommes& s) {
+  return "== Tampon du programmateur : l'image et 0xFF jusqu'à " + std::to_string(taille) +
+         " octets ==\nTaille : " + std::to_string(taille) + " octets\n" + Lignes(s);
 }
 
 }  // namespace eprom::puce

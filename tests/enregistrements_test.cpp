@@ -8,6 +8,7 @@
 #include "intel_hex.h"
 #include "outils.h"
 #include "puce.h"
+#include "texte.h"
 
 using namespace eprom::puce;
 
@@ -27,13 +28,7 @@ std::string Hex2(unsigned v) {
 
 // An Intel HEX record with its checksum.
 std::string I(unsigned adresse, unsigned type, const Octets& donnees) {
-  Octets r = {static_cast<std::uint8_t>(donnees.size()), static_cast<std::uint8_t>(adresse >> 8),
-              static_cast<std::uint8_t>(adresse), static_cast<std::uint8_t>(type)};
-  r.insert(r.end(), donnees.begin(), donnees.end());
-  unsigned somme = 0;
-  std::string s = ":";
-  for (std::uint8_t o : r) s += Hex2(o), somme += o;
-  return s + Hex2(-somme & 0xFF) + "\r\n";
+  return essai::LigneIntel(adresse, type, donnees);
 }
 
 // A Motorola record of type `type` with an address of `n` bytes.
@@ -195,6 +190,9 @@ TEST(Enregistrements, ReconnusASonContenuEtNonAuNom) {
   // A raw image whose first samples happen to read as a record's start: audio follows.
   std::string brut = ":00000001FF";
   for (int k = 0; k < 4085; ++k) brut += static_cast<char>(0x80 + (k % 40) - 20);
+  // A chip read whose bytes all happen to be printable: no line is a record.
+  std::string imprimable;
+  while (imprimable.size() < 5000) imprimable += "Bonjour ; message du soir, A15=1.\n";
   const struct {
     std::string texte;
     FormatPuce format;
@@ -202,18 +200,65 @@ TEST(Enregistrements, ReconnusASonContenuEtNonAuNom) {
       {" \r\n:00000001FF\r\n", FormatPuce::IntelHex},
       {"\xEF\xBB\xBF; en-tête\n:00000001FF\n", FormatPuce::IntelHex},
       {"S00600004844521B\nS9030000FC\n", FormatPuce::Motorola},
+      // Title lines before the first record, as programmers' software writes them.
+      {"Lecture 27C256 du 24/12\r\n:00000001FF\r\n", FormatPuce::IntelHex},
+      {"Puce\nrelue\nS00600004844521B\nS9030000FC\n", FormatPuce::Motorola},
+      // No line that is a record: the bytes themselves.
       {brut, FormatPuce::Binaire},
-      {"00000001FF\n", FormatPuce::Texte},
-      {"S\nS\n", FormatPuce::Texte},
-      {"; rien que des commentaires\n\n", FormatPuce::Texte},
+      {imprimable, FormatPuce::Binaire},
+      {"00000001FF\n", FormatPuce::Binaire},
+      {"S\nS\n", FormatPuce::Binaire},
+      {"; rien que des commentaires\n\n", FormatPuce::Binaire},
       {"", FormatPuce::Binaire},
       {std::string(4096, 'A'), FormatPuce::Binaire},  // a chip that reads 0x41 everywhere
       {std::string(4096, '\n'), FormatPuce::Binaire},
       {std::string(4096, '\xFF'), FormatPuce::Binaire},
       // What follows a final Ctrl-Z is not looked at.
       {":00000001FF\r\n\x1A" + std::string(5000, '\0'), FormatPuce::IntelHex},
+      // Other programmer formats, as srec_cat writes 01 02 03 in them.
+      {"\x02 $A0000,\n01 02 03 \x03\n$S0006,\n", FormatPuce::AsciiHex},
+      {"/0000030301020306\n", FormatPuce::Tektronix},
+      {"%14619800000000010203\n", FormatPuce::TektronixEtendu},
+      {"K0024http://srecord.sourceforge.net/90000B0102*037F06DF\n:\n", FormatPuce::TiTagged},
+      {";0300000102030009\n;0000010001\n", FormatPuce::MosTechnology},
+      {":0000030601020306\n:000300\n", FormatPuce::Signetics},
+      {":010000040000FB\n:0900000002010403060508070A090C0B0E0D100F12114C\n:00000001FF\n",
+       FormatPuce::Inhx16},
+      // A damaged Intel HEX stays Intel HEX, for its decoding to name the line.
+      {":0100000011EF\n:00000001FF\n", FormatPuce::IntelHex},
   };
-  for (const auto& c : cas) EXPECT_EQ(FormatDe(Octetsde(c.texte)), c.format) << c.texte;
+  for (const auto& c : cas)
+    EXPECT_EQ(FormatDe(Octetsde(c.texte)), c.format) << eprom::Echapper(c.texte.substr(0, 60));
+}
+
+// The lines passed over are told, and a sparse file says which bytes its records give.
+TEST(Enregistrements, TitresPassesEtOctetsDonnes) {
+  const struct {
+    FormatPuce format;
+    std::string texte;
+    std::size_t de, a;
+    Octets donnes;  // empty: every byte
+  } cas[] = {
+      {FormatPuce::IntelHex, "Lecture\r\n" + I(0, 0, {1, 2}) + kFin, 1, 1, {}},
+      {FormatPuce::IntelHex, "\nTitre\n\nsuite\n" + I(2, 0, {1}) + kFin, 2, 4, {0, 0, 1}},
+      {FormatPuce::Motorola, "Dump\n" + S('1', 1, 2, {7}) + S('1', 3, 2, {8}), 1, 1, {0, 1, 0, 1}},
+      {FormatPuce::IntelHex, I(0, 0, {1}) + I(2, 0, {3}) + kFin, 0, 0, {1, 0, 1}},
+  };
+  for (const auto& c : cas) {
+    Decodage d;
+    std::string erreur;
+    ASSERT_TRUE(DecoderEnregistrements(c.format, Octetsde(c.texte), kTaillePuceMax, d, erreur))
+        << erreur;
+    EXPECT_EQ(d.PasseesDe, c.de) << c.texte;
+    EXPECT_EQ(d.PasseesA, c.a) << c.texte;
+    EXPECT_EQ(d.Donnes, c.donnes) << c.texte;
+  }
+  // Only before the first record: a stray line after it is damage.
+  Decodage d;
+  std::string erreur;
+  EXPECT_FALSE(DecoderEnregistrements(
+      FormatPuce::IntelHex, Octetsde(I(0, 0, {1}) + "Titre\n" + kFin), kTaillePuceMax, d, erreur));
+  EXPECT_NE(erreur.find("ligne 2 : caractère inattendu « T »"), std::string::npos) << erreur;
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ Octets Repeter(std::uint8_t valeur, std::size_t n) {
   return Octets(n, valeur);
 }
 
+std::string LigneIntel(unsigned adresse, unsigned type, const Octets& donnees) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  Octets r = {static_cast<std::uint8_t>(donnees.size()), static_cast<std::uint8_t>(adresse >> 8),
+              static_cast<std::uint8_t>(adresse), static_cast<std::uint8_t>(type)};
+  r.insert(r.end(), donnees.begin(), donnees.end());
+  unsigned somme = 0;
+  for (std::uint8_t o : r) somme += o;
+  r.push_back(static_cast<std::uint8_t>(-somme & 0xFF));
+  std::string s = ":";
+  for (std::uint8_t o : r) s += {kHex[o >> 4], kHex[o & 15]};
+  return s + "\r\n";
+}
+
 Octets Wav::Construire() const {
   Octets o;
   AjouterTexte(o, Riff);

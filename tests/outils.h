@@ -40,6 +40,8 @@ struct Wav {
 void Poser32(Octets& o, std::size_t pos, std::uint32_t v);
 Octets Chunk(const std::string& tag, const Octets& corps);
 Octets Repeter(std::uint8_t valeur, std::size_t n);
+// One Intel HEX record of type `type` with its checksum, ending in CR LF.
+std::string LigneIntel(unsigned adresse, unsigned type, const Octets& donnees);
 
 // A fresh directory under the system's temporary directory, removed with the object.
 class DossierTemp {

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 
+#include "brochage.h"
 #include "intel_hex.h"
+#include "memoires.h"
 #include "outils.h"
 #include "puce.h"
 #include "texte.h"
@@ -23,6 +27,12 @@ const std::string kDemo = WAV2EPROM_DEMO;
 
 bool Contient(const std::string& texte, const std::string& morceau) {
   return texte.find(morceau) != std::string::npos;
+}
+
+// Unfolds the sentences, folded to the terminal's width, to compare them.
+std::string Deplie(std::string t) {
+  std::replace(t.begin(), t.end(), '\n', ' ');
+  return t;
 }
 
 // The demo converted with its HEX, in `d`: the image every case reads back.
@@ -164,97 +174,315 @@ TEST(Verifier, IdentiquesOuNon) {
   r = Executer({kCli, "verifier", "court.bin"}, d.Chemin());
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(Contient(r.Sortie, "Différences : aucune sur les 32768 premiers octets")) << r.Sortie;
-  EXPECT_TRUE(Contient(r.Sortie, "La puce est plus courte que l'image : 32768 octets contre 65536"))
+  EXPECT_TRUE(Contient(Deplie(r.Sortie),
+                       "La puce lue fait 32768 octets, ceux de l'image de 0x0000 à 0x7FFF : elle "
+                       "a été lue comme une 27c256, et l'image est pour une 27c512."))
       << r.Sortie;
 
-  Octets long_ = bin;
-  long_.resize(131072, 0xFF);
-  essai::Ecrire(d / "long.bin", long_);
+  // A shorter image burnt into a larger chip, read whole: the programmer's buffer, whose
+  // sums are those the converter's report gives for it.
+  ASSERT_EQ(Executer({kCli, "--sans-silence", "--memoire", "27c010", kDemo}, d.Chemin()).Code, 0);
+  Octets court = essai::Lire(d / "EPROM.BIN");
+  ASSERT_LT(court.size(), 131072u);
+  court.resize(131072, 0xFF);
+  essai::Ecrire(d / "long.bin", court);
+  const auto conversion =
+      Executer({kCli, "--sans-silence", "--memoire", "27c010", kDemo}, d.Chemin());
+  const std::string bloc = conversion.Sortie.substr(conversion.Sortie.find("== Tampon"));
   r = Executer({kCli, "verifier", "long.bin"}, d.Chemin());
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_TRUE(Contient(r.Sortie, "ses 65536 octets de plus sont vierges (0xFF)")) << r.Sortie;
+  EXPECT_EQ(r.Code, 0) << r.Sortie;
+  EXPECT_TRUE(Contient(r.Sortie, "le tampon du programmateur.\n\n" + bloc)) << r.Sortie << bloc;
 }
 
-// Read-backs as real faults leave them, and what each must be called.
+// Images a chip is burnt with: speech as the converter shapes it, and random bytes.
+struct Base {
+  std::string Nom;
+  Octets Image;
+};
+
+std::vector<Base> Bases(const DossierTemp& d) {
+  std::vector<Base> r;
+  for (const std::string type : {"27c128", "27c512"}) {
+    const auto dossier = d / type;
+    std::filesystem::create_directory(dossier);
+    EXPECT_EQ(Executer({kCli, "--memoire", type, kDemo}, dossier).Code, 0);
+    r.push_back({"parole " + type, essai::Lire(dossier / "EPROM.BIN")});
+  }
+  // The middle of the speech, where no silence is.
+  r.push_back({"parole, milieu", Octets(r[1].Image.begin() + 16384, r[1].Image.begin() + 32768)});
+  std::uint32_t graine = 12345;
+  for (const std::size_t taille : {16384, 131072}) {
+    Octets o(taille);
+    for (auto& x : o) x = static_cast<std::uint8_t>((graine = graine * 1103515245 + 12345) >> 16);
+    r.push_back({"hasard " + std::to_string(taille), o});
+  }
+  return r;
+}
+
+// Each fault made from each image, read back: the words it must be called by, and none of
+// the verdicts that would send the user the wrong way.
 TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
   DossierTemp d;
-  Convertir(d);
-  const Octets bin = essai::Lire(d / "EPROM.BIN");
-  const auto chaque = [&](auto f) {
-    Octets o = bin;
-    for (std::size_t k = 0; k < o.size(); ++k) o[k] = static_cast<std::uint8_t>(f(o[k], k));
-    return o;
+  const auto bases = Bases(d);
+  using Faute = std::function<Octets(const Octets&)>;
+  const auto octets = [](std::function<std::uint8_t(std::uint8_t)> g) -> Faute {
+    return [g](const Octets& o) {
+      Octets r = o;
+      for (auto& x : r) x = g(x);
+      return r;
+    };
   };
-  const auto suivi = [&](Octets debut, const Octets& fin) {
+  // The chip sees f(a) when the programmer asks for a.
+  const auto adresses = [](std::function<std::size_t(std::size_t, int)> f) -> Faute {
+    return [f](const Octets& o) {
+      const int lignes = std::countr_zero(o.size());
+      Octets r(o.size());
+      for (std::size_t a = 0; a < o.size(); ++a) r[a] = o[f(a, lignes)];
+      return r;
+    };
+  };
+  const auto bits = [](std::uint8_t v, int i, int j, bool echange) {
+    const int a = v >> i & 1, b = v >> j & 1;
+    const int x = echange ? b : a & b, y = echange ? a : a & b;
+    return static_cast<std::uint8_t>((v & ~(1 << i | 1 << j)) | x << i | y << j);
+  };
+  const auto suivi = [](Octets debut, const Octets& fin) {
     debut.insert(debut.end(), fin.begin(), fin.end());
     return debut;
   };
-  std::size_t graine = 12345;
-  const auto hasard = [&](std::uint8_t, std::size_t) {
-    return (graine = graine * 1103515245 + 12345) >> 16;
+  const auto moitie = [](const Octets& o, bool haute) {
+    return haute ? Octets(o.begin() + static_cast<std::ptrdiff_t>(o.size() / 2), o.end())
+                 : Octets(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(o.size() / 2));
   };
-  // Burnt over an earlier content: the old bits AND the new ones.
-  const Octets ancien = chaque([](std::uint8_t o, std::size_t k) { return o & (0xF0 | k); });
-  std::size_t differents = 0;
-  for (std::size_t k = 0; k < bin.size(); ++k) differents += ancien[k] != bin[k];
-  Octets faible = bin, fort = bin;
-  faible[0x1234] = bin[0x1234] & 0xFE;  // the demo's byte there is odd
-  fort[0x1234] = bin[0x1234] | 0x40;    // and has bit 6 clear
-  ASSERT_NE(faible, bin);
-  ASSERT_NE(fort, bin);
+  Octets riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  riff.resize(56, 0x11);
   const struct {
     const char* nom;
-    Octets lu;
-    std::string diagnostic;
+    Faute faute;
+    std::vector<std::string> mots;
+    int code = 1;
   } cas[] = {
-      {"un bit effacé", faible, "Différences : 1 octet sur 65536\n"},
-      {"un bit effacé", faible, "des cellules faibles, ou une puce mal effacée."},
-      {"un bit posé", fort, "Les différences ne suivent aucun motif connu"},
-      {"au hasard", chaque(hasard), "Les différences ne suivent aucun motif connu"},
-      {"vierge", Octets(65536, 0xFF), "La puce est vierge : tous ses octets valent 0xFF"},
-      {"non effacée", ancien, "Différences : " + std::to_string(differents) + " octets"},
-      {"non effacée", ancien, "  ... et " + std::to_string(differents - 10) + " autres"},
-      {"non effacée", ancien, "la puce n'a pas été effacée avant la programmation."},
-      {"D7 à 0", chaque([](std::uint8_t o, std::size_t) { return o & 0x7F; }),
-       "La ligne de données D7 est bloquée à 0 : ce bit a la même valeur dans tous les octets lus"},
-      {"D7 à 1", chaque([](std::uint8_t o, std::size_t) { return o | 0x80; }),
-       "La ligne de données D7 est bloquée à 1"},
-      {"D3 à 0 et D0 à 1", chaque([](std::uint8_t o, std::size_t) { return (o & 0xF7) | 1; }),
-       "Des lignes de données sont bloquées (D3 à 0, D0 à 1)"},
-      {"tout à 0x00", Octets(65536, 0x00),
-       "Tous les octets lus valent 0x00 : aucune puce n'a été lue, ou elle est mal insérée"},
-      {"deux copies", suivi(bin, bin),
-       "La puce lue fait 131072 octets, 2 copies identiques de ses 65536 premiers : elle a été "
-       "lue comme une 27c010 alors qu'elle est une 27c512, dont A16 ne la commande pas ; "
-       "choisissez sur le programmateur le type exact de la puce (27c512).\n\n"},
-      {"quatre copies", suivi(suivi(bin, bin), suivi(bin, bin)),
-       "lue comme une 27c020 alors qu'elle est une 27c512, dont A16 et A17 ne la commandent pas"},
-      {"arrêtée", suivi(Octets(bin.begin(), bin.begin() + 0x8000), Octets(0x8000, 0xFF)),
-       "La programmation s'est arrêtée à 0x8000 : jusque-là la puce est identique à l'image, et "
-       "à partir de là tous ses octets sont vierges (0xFF).\n"},
-      {"plus courte", Octets(bin.begin(), bin.begin() + 32768),
-       "Différences : aucune sur les 32768 premiers octets\nLa puce est plus courte que l'image : "
-       "32768 octets contre 65536"},
-      {"plus longue, vierge", suivi(bin, Octets(65536, 0xFF)),
-       "ses 65536 octets de plus sont vierges (0xFF).\n\n"},
-      {"plus longue, pas vierge", suivi(bin, Octets(65536, 0x80)),
-       "ses 65536 octets de plus ne sont pas vierges.\n\n"},
+      {"D3 et D4 en court-circuit",
+       octets([&](std::uint8_t v) { return bits(v, 3, 4, false); }),
+       {"Les lignes de données D3 et D4 sont en court-circuit (broches", "D3 ET D4",
+        "l'effacer n'y changerait rien"}},
+      {"D3 et D4 échangées",
+       octets([&](std::uint8_t v) { return bits(v, 3, 4, true); }),
+       {"Les lignes de données D3 et D4 sont échangées"}},
+      {"D7 à 0",
+       octets([](std::uint8_t v) { return v & 0x7F; }),
+       {"La ligne de données D7 est bloquée à 0", "dans tous les octets lus"}},
+      {"D3 à 0 et D0 à 1",
+       octets([](std::uint8_t v) { return (v & 0xF7) | 1; }),
+       {"Des lignes de données sont bloquées (D3 à 0, D0 à 1)"}},
+      {"A0 bloquée",
+       adresses([](std::size_t a, int) { return a & ~std::size_t{1}; }),
+       {"La ligne d'adresse A0 est bloquée à 0", "1 se lit comme 0x0"}},
+      {"A5 bloquée à 1",
+       adresses([](std::size_t a, int) { return a | 32; }),
+       {"La ligne d'adresse A5 est bloquée à 1"}},
+      {"A6 et A7 échangées",
+       adresses([](std::size_t a, int) { return ((a >> 6 ^ a >> 7) & 1) ? a ^ 0xC0 : a; }),
+       {"Les lignes d'adresse A6 et A7 sont échangées"}},
+      {"les deux plus hautes échangées",
+       adresses([](std::size_t a, int l) {
+         const std::size_t m = std::size_t{3} << (l - 2);
+         return ((a >> (l - 2) ^ a >> (l - 1)) & 1) ? a ^ m : a;
+       }),
+       {"sont échangées", "sont permutées"}},
+      {"A3 et A4 en court-circuit",
+       adresses([](std::size_t a, int) { return (a & 8) && (a & 16) ? a : a & ~std::size_t{24}; }),
+       {"Les lignes d'adresse A3 et A4 sont en court-circuit", "A3 ET A4"}},
+      {"la plus haute inversée",
+       adresses([](std::size_t a, int l) { return a ^ std::size_t{1} << (l - 1); }),
+       {"est inversée", "les deux moitiés de la puce, ses banques, sont échangées"}},
+      {"une broche plus loin",
+       adresses([](std::size_t a, int) { return a >> 1; }),
+       {"La puce est décalée d'une broche dans le support", "A0 reçoit A1"}},
+      {"EPROM.WAV programmé",
+       [&](const Octets& o) { return suivi(riff, Octets(o.begin(), o.end() - 56)); },
+       {"décalée de 56 octets", "c'est EPROM.WAV qui a été programmé", "programmez EPROM.BIN"}},
+      {"en-tête de 16 octets",
+       [&](const Octets& o) { return suivi(Octets(16, 0x42), Octets(o.begin(), o.end() - 16)); },
+       {"L'image se trouve dans la puce décalée de 16 octets", "sans en-tête"}},
+      {"lue un octet trop tard",
+       [&](const Octets& o) { return suivi(Octets(o.begin() + 1, o.end()), {0xFF}); },
+       {"décalée de 1 octet vers le bas", "l'adresse de départ"}},
+      {"moitié haute d'une puce deux fois plus grande",
+       [&](const Octets& o) { return suivi(Octets(o.size(), 0xFF), o); },
+       {"L'image se trouve dans la puce décalée de", "la moitié haute de la puce",
+        "sont vierges (0xFF)"}},
+      {"bits posés",
+       [](const Octets& o) {
+         Octets r = o;
+         for (std::size_t k = 0; k < r.size(); k += 3) r[k] |= 0x10;
+         return r;
+       },
+       {"Toutes les différences sont des bits à 0 dans l'image et à 1 dans la puce",
+        "en partie effacée"}},
+      {"trois bits isolés",
+       [](const Octets& o) {
+         Octets r = o;
+         for (const std::size_t k : {100, 2000, 9000}) r[k] ^= 4;
+         return r;
+       },
+       {"3 bits isolés diffèrent, un seul par octet", "relisez la puce", "cellules faibles"}},
+      {"non effacée",
+       [](const Octets& o) {
+         Octets r = o;
+         for (std::size_t k = 0; k < r.size(); ++k) r[k] &= static_cast<std::uint8_t>(0xF0 | k);
+         return r;
+       },
+       {"la puce n'a pas été effacée avant la programmation."}},
+      {"au hasard",
+       [](const Octets& o) {
+         Octets r = o;
+         std::uint32_t g = 99;
+         for (auto& x : r) x = static_cast<std::uint8_t>((g = g * 69069 + 1) >> 24);
+         return r;
+       },
+       {"Les différences ne suivent aucun motif connu"}},
+      {"vierge",
+       [](const Octets& o) { return Octets(o.size(), 0xFF); },
+       {"La puce est vierge : tous ses octets valent 0xFF"}},
+      {"tout à 0x00",
+       [](const Octets& o) { return Octets(o.size(), 0x00); },
+       {"Tous les octets lus valent 0x00 : aucune puce n'a été lue"}},
+      {"deux copies",
+       [&](const Octets& o) { return suivi(o, o); },
+       {"2 copies identiques de ses", "choisissez sur le programmateur le type exact"}},
+      {"arrêtée",
+       [&](const Octets& o) { return suivi(moitie(o, false), Octets(o.size() / 2, 0xFF)); },
+       {"La programmation s'est arrêtée à", "identique à l'image"}},
+      {"lue comme une plus petite, A la plus haute à 0",
+       [&](const Octets& o) { return moitie(o, false); },
+       {"elle a été lue comme une 27c", "Si la puce est une 27c", "choisissez ce type"}},
+      {"lue comme une plus petite, A la plus haute à 1",
+       [&](const Octets& o) { return moitie(o, true); },
+       {"ceux de l'image de 0x", "elle a été lue comme une 27c", "choisissez ce type"}},
+      {"plus courte",
+       [](const Octets& o) { return Octets(o.begin(), o.end() - 100); },
+       {"La puce est plus courte que l'image", "les 100 derniers octets de l'image manquent"}},
+      {"plus longue, pas vierge",
+       [&](const Octets& o) { return suivi(o, Octets(o.size(), 0x80)); },
+       {"octets de plus ne sont pas vierges."}},
+      {"tampon du programmateur",
+       [&](const Octets& o) { return suivi(o, Octets(o.size(), 0xFF)); },
+       {"Identiques : les ", "le tampon du programmateur",
+        "== Tampon du programmateur : l'image et 0xFF jusqu'à "},
+       0},
+      {"identique", [](const Octets& o) { return o; }, {"Identiques : "}, 0},
+  };
+  const std::string kFaux[] = {"n'a pas été effacée", "bloquée", "aucun motif"};
+  for (const Base& b : bases) {
+    essai::Ecrire(d / "image.bin", b.Image);
+    for (const auto& c : cas) {
+      essai::Ecrire(d / "lu.bin", c.faute(b.Image));
+      const auto r = Executer({kCli, "verifier", "lu.bin", "image.bin"}, d.Chemin());
+      const std::string quoi = b.Nom + ", " + c.nom + "\n" + r.Sortie;
+      EXPECT_EQ(r.Code, c.code) << quoi;
+      const std::string dit = Deplie(r.Sortie);
+      for (const std::string& mot : c.mots) EXPECT_TRUE(Contient(dit, Deplie(mot))) << quoi;
+      for (const std::string& faux : kFaux) {
+        const bool attendu = std::any_of(c.mots.begin(), c.mots.end(),
+                                         [&](const std::string& m) { return Contient(m, faux); });
+        if (!attendu) {
+          EXPECT_FALSE(Contient(dit, faux)) << faux << " : " << quoi;
+        }
+      }
+      for (const std::string& ligne : essai::Lignes(r.Sortie))
+        EXPECT_LE(eprom::Caracteres(ligne), 90u) << ligne;
+    }
+  }
+}
+
+// Where the lines come out, from the JEDEC pinouts of either package.
+TEST(Verifier, LesBrochesDuBoitier) {
+  DossierTemp d;
+  const auto bases = Bases(d);
+  const auto court = [](const Octets& o) {
+    Octets r(o.size());
+    for (std::size_t a = 0; a < o.size(); ++a) r[a] = o[(a & 8) && (a & 16) ? a : a & ~24u];
+    return r;
+  };
+  for (const auto& [base, broches] :
+       {std::pair{3u, "(broches 7 et 6 du boîtier DIP-28, voisines)"},
+        std::pair{4u, "(broches 9 et 8 du boîtier DIP-32, voisines)"}}) {
+    essai::Ecrire(d / "image.bin", bases[base].Image);
+    essai::Ecrire(d / "lu.bin", court(bases[base].Image));
+    const auto r = Executer({kCli, "verifier", "lu.bin", "image.bin"}, d.Chemin());
+    EXPECT_TRUE(Contient(Deplie(r.Sortie), broches)) << r.Sortie;
+  }
+  // The highest line of a 27C512, pin 1, when the image sits in its upper half.
+  const Octets& image = bases[0].Image;  // 16 KiB
+  Octets lu(16384, 0xFF);
+  lu.insert(lu.end(), image.begin(), image.end());
+  lu.resize(32768);
+  essai::Ecrire(d / "image.bin", image);
+  essai::Ecrire(d / "lu.bin", lu);
+  auto r = Executer({kCli, "verifier", "lu.bin", "image.bin"}, d.Chemin());
+  EXPECT_TRUE(Contient(Deplie(r.Sortie), "la ligne A14 (broche 27 du boîtier DIP-28) y est à 1"))
+      << r.Sortie;
+}
+
+// A sparse HEX compares where its records give bytes; data above the chip name --debut.
+TEST(Verifier, TrousEtDebut) {
+  DossierTemp d;
+  Octets donnees(4096);
+  for (std::size_t k = 0; k < donnees.size(); ++k)
+    donnees[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+  // Records at 0x0000 and 0x2000, and the same 4 KiB again at 0xE000 to 0xEFFF.
+  std::string hex, haut;
+  for (std::size_t k = 0; k < donnees.size(); k += 16) {
+    const Octets l(donnees.begin() + static_cast<std::ptrdiff_t>(k),
+                   donnees.begin() + static_cast<std::ptrdiff_t>(k + 16));
+    if (k < 1024) hex += essai::LigneIntel(static_cast<unsigned>(k), 0, l);
+    if (k >= 2048) hex += essai::LigneIntel(static_cast<unsigned>(0x2000 + k), 0, l);
+    haut += essai::LigneIntel(static_cast<unsigned>(0xE000 + k), 0, l);
+  }
+  hex += essai::LigneIntel(0, 1, {});
+  haut = "Lecture du 24/12\r\n" + haut + essai::LigneIntel(0, 1, {});
+  essai::Ecrire(d / "fw.hex", Octets(hex.begin(), hex.end()));
+  essai::Ecrire(d / "haut.hex", Octets(haut.begin(), haut.end()));
+  // The binary a plain `srec_cat fw.hex -intel -o fw.bin -binary` makes: 0x00 in the holes.
+  Octets bin(0x3000, 0x00);
+  std::copy(donnees.begin(), donnees.begin() + 1024, bin.begin());
+  std::copy(donnees.begin() + 2048, donnees.end(), bin.begin() + 0x2800);
+  essai::Ecrire(d / "fw.bin", bin);
+  Octets abime = bin;
+  abime[0x2900] ^= 0xFF;
+  essai::Ecrire(d / "abime.bin", abime);
+  essai::Ecrire(d / "4k.bin", donnees);
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> mots;
+  } cas[] = {
+      {{"fw.bin", "fw.hex"},
+       0,
+       {"Identiques : 12288 octets", "Trous : aucun enregistrement de l'image ne donne 9216 octets",
+        "srec_cat fw.hex -Intel -fill 0xFF 0 0x3000 -o fw-ff.bin -Binary"}},
+      {{"abime.bin", "fw.hex"}, 1, {"Différences : 1 octet sur 12288", "  0x2900  ", "Trous :"}},
+      {{"4k.bin", "haut.hex"},
+       1,
+       {"Intel HEX, ligne 1 passée, données de 0xE000 à 0xEFFF",
+        "Différences : aucune comparée, l'image ne donne aucun des 4096 premiers octets",
+        "Les données de l'image vont de 0xE000 à 0xEFFF, au-delà des 4096 octets de la puce",
+        "comparez-les avec --debut 0xE000. À partir de là, la puce et l'image sont identiques."}},
+      {{"4k.bin", "haut.hex", "--debut", "0xE000"},
+       0,
+       {"comparée à partir de 0xE000", "Identiques : 4096 octets"}},
+      {{"4k.bin", "haut.hex", "--debut=57345"}, 1, {"décalée de 1 octet"}},
   };
   for (const auto& c : cas) {
-    essai::Ecrire(d / "lu.bin", c.lu);
-    const auto r = Executer({kCli, "verifier", "lu.bin"}, d.Chemin());
-    EXPECT_EQ(r.Code, 1) << c.nom;
-    // Long sentences are folded to the terminal's width: compared unfolded.
-    const auto deplie = [](std::string t) {
-      std::replace(t.begin(), t.end(), '\n', ' ');
-      return t;
-    };
-    EXPECT_TRUE(Contient(deplie(r.Sortie), deplie(c.diagnostic))) << c.nom << "\n" << r.Sortie;
-    for (const std::string& ligne : essai::Lignes(r.Sortie))
-      EXPECT_LE(eprom::Caracteres(ligne), 90u) << ligne;
-    // Hardware faults are not taken for a chip left unerased.
-    if (std::string(c.nom) != "non effacée") {
-      EXPECT_FALSE(Contient(r.Sortie, "la puce n'a pas été effacée")) << c.nom << "\n" << r.Sortie;
+    std::vector<std::string> args = {kCli, "verifier"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(args, d.Chemin());
+    EXPECT_EQ(r.Code, c.code) << r.Sortie << r.Erreurs;
+    for (const std::string& mot : c.mots)
+      EXPECT_TRUE(Contient(Deplie(r.Sortie), Deplie(mot))) << mot << "\n" << r.Sortie;
+    if (c.code == 1 && c.args[1] != "haut.hex") {
+      EXPECT_FALSE(Contient(r.Sortie, "effacée")) << r.Sortie;
     }
   }
 }
@@ -263,8 +491,8 @@ TEST(Verifier, LaPanneNommeeDApresLesDifferences) {
 TEST(Verifier, CodesDeSortieCommeCmp) {
   DossierTemp d;
   Convertir(d);
-  const std::string notes = "Puce lue le 24/12 : 27C512, somme 0BDA\n";
-  essai::Ecrire(d / "notes.txt", Octets(notes.begin(), notes.end()));
+  const std::string tek = "/0000030301020306\n";
+  essai::Ecrire(d / "lu puce.tek", Octets(tek.begin(), tek.end()));
   essai::Ecrire(d / "abime.s19", Octets{'S', '1', '0', '3', '0', '0', '0', '0', 'F', 'D', '\n'});
   const struct {
     std::vector<std::string> args;
@@ -277,10 +505,14 @@ TEST(Verifier, CodesDeSortieCommeCmp) {
       {{"abime.s19"},
        2,
        "abime.s19 : pas un fichier Motorola S-record valable, ligne 1 : somme de contrôle fausse"},
-      {{"notes.txt"},
+      {{"lu puce.tek"},
        2,
-       "notes.txt : du texte, ni Intel HEX ni Motorola S-record ; enregistrez la lecture dans "
-       "l'un d'eux, ou en binaire"},
+       "lu puce.tek : Tektronix, un format que wav2eprom ne lit pas ; srec_cat le convertit en "
+       "Intel HEX :\n  srec_cat 'lu puce.tek' -Tektronix -o 'lu puce.hex' -Intel\n"},
+      {{"EPROM.HEX", "--debut", "0x10000"},
+       2,
+       "--debut 0x10000 est au-delà de l'image, qui fait 65536 octets"},
+      {{"EPROM.HEX", "--debut", "dix"}, 2, "--debut attend un nombre"},
       {{}, 2, "CONTENU est attendu"},
   };
   for (const auto& c : cas) {
@@ -289,6 +521,32 @@ TEST(Verifier, CodesDeSortieCommeCmp) {
     const auto r = Executer(args, d.Chemin());
     EXPECT_EQ(r.Code, c.code) << c.erreur << "\n" << r.Erreurs;
     EXPECT_TRUE(Contient(r.Erreurs, c.erreur)) << r.Erreurs;
+  }
+}
+
+// The bank lines' pins the README and the manual give, against the pinouts the diagnosis
+// names pins from.
+TEST(Puces, LignesDeBanqueDuReadmeEtDuManuel) {
+  const auto lire = [](const std::string& nom) {
+    const Octets o = essai::Lire(std::filesystem::path(WAV2EPROM_SOURCES) / nom);
+    return std::string(o.begin(), o.end());
+  };
+  const std::string readme = lire("README.md"), manuel = lire("data/wav2eprom-cli.1");
+  for (const auto& type : eprom::kTypesMemoire) {
+    const int haute = std::countr_zero(type.Taille) - 1;
+    const auto ligne = [&](int l) {
+      return "A" + std::to_string(l) + " (" + std::to_string(*BrocheAdresse(type.Taille, l)) + ")";
+    };
+    std::string nom(eprom::NomCourt(type));
+    nom[2] = 'C';
+    const std::string colonnes[] = {ligne(haute), ligne(haute) + ", " + ligne(haute - 1),
+                                    "+ " + ligne(haute - 2)};
+    EXPECT_TRUE(Contient(readme, "| " + nom + " | " + *Boitier(type.Taille) + " | " + colonnes[0] +
+                                     " | " + colonnes[1] + " | " + colonnes[2] + " | "))
+        << nom;
+    EXPECT_TRUE(
+        Contient(manuel, nom + "\t" + colonnes[0] + "\t" + colonnes[1] + "\t" + colonnes[2] + "\t"))
+        << nom;
   }
 }
 

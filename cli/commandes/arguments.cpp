@@ -137,6 +137,16 @@ std::optional<std::uint64_t> LireEntier(std::string_view texte) {
   return valeur;
 }
 
+std::function<std::optional<std::string>(std::string_view)> OptionNombre(const char* nom,
+                                                                         std::uint64_t& champ) {
+  return [nom, &champ](std::string_view v) -> std::optional<std::string> {
+    const auto n = LireEntier(v);
+    if (!n) return std::string(nom) + " attend un nombre, décimal ou en 0x... : " + std::string(v);
+    champ = *n;
+    return std::nullopt;
+  };
+}
+
 std::optional<std::uint32_t> LireFrequence(std::string_view texte, std::uint32_t min,
                                            std::uint32_t max) {
   std::uint32_t hz = 0;

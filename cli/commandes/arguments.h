@@ -55,6 +55,10 @@ std::optional<std::string> LireArguments(std::span<const std::string_view> args,
 // text is anything else or does not fit 64 bits.
 std::optional<std::uint64_t> LireEntier(std::string_view texte);
 
+// What an option taking such a number does: sets `champ`, or says that `nom` wants one.
+std::function<std::optional<std::string>(std::string_view)> OptionNombre(const char* nom,
+                                                                         std::uint64_t& champ);
+
 // A rate in Hz from `min` to `max`; nothing otherwise.
 std::optional<std::uint32_t> LireFrequence(std::string_view texte, std::uint32_t min,
                                            std::uint32_t max);

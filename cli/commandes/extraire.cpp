@@ -45,17 +45,6 @@ constexpr const char* kUsage =
 
 constexpr Commande kCommande{kProgramme, kUsage};
 
-// --debut and --longueur.
-std::function<std::optional<std::string>(std::string_view)> Nombre(const char* nom,
-                                                                   std::uint64_t& champ) {
-  return [nom, &champ](std::string_view v) -> std::optional<std::string> {
-    const auto n = LireEntier(v);
-    if (!n) return std::string(nom) + " attend un nombre, décimal ou en 0x... : " + std::string(v);
-    champ = *n;
-    return std::nullopt;
-  };
-}
-
 }  // namespace
 
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsExtraire& o,
@@ -68,11 +57,11 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
          o.Frequence = *f;
          return std::nullopt;
        }},
-      {"debut", "une adresse", Nombre("--debut", o.Debut)},
+      {"debut", "une adresse", OptionNombre("--debut", o.Debut)},
       {"longueur", "un nombre d'octets",
        [&](std::string_view v) -> std::optional<std::string> {
          std::uint64_t n = 0;
-         if (auto erreur = Nombre("--longueur", n)(v)) return erreur;
+         if (auto erreur = OptionNombre("--longueur", n)(v)) return erreur;
          o.Longueur = n;
          return std::nullopt;
        }},

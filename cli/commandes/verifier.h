@@ -1,6 +1,7 @@
 // wav2eprom-cli verifier: a chip's content against the image burnt into it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@ namespace eprom::cli {
 
 struct OptionsVerifier {
   std::string Puce, Image = eprom::kFichierBin;
+  std::uint64_t Debut = 0;  // the image's address compared with the chip's first byte
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
