@@ -155,6 +155,48 @@ a, b = (x["median"] for x in json.load(open("l.json"))["results"])
 print("linearity: 64 MiB takes %.1f x the time of 1 MiB (target <= 70)" % (b / a))
 PY
 
+# The diagnosis of faulty 1 MiB read-backs, each fault from the noise image and from one
+# that is half silence (where wrong wirings survive longest): the slowest against 100 ms.
+cd "$un"
+python3 - <<'PY'
+import random
+random.seed(7)
+bruit = open("EPROM.BIN", "rb").read()
+moitie = bruit[: len(bruit) // 2] + b"\x80" * (len(bruit) // 2)
+open("moitie.bin", "wb").write(moitie)
+def adresses(o, f):
+    return bytes(o[f(a)] for a in range(len(o)))
+for nom, o in (("bruit", bruit), ("moitie", moitie)):
+    n = len(o)
+    pannes = {
+        "hasard": bytes(random.randrange(256) for _ in range(n)),
+        "a3a4": adresses(o, lambda a: a if a & 24 == 24 else a & ~24),
+        "a19": adresses(o, lambda a: a ^ (1 << 19)),
+        "broche": adresses(o, lambda a: a >> 1),
+        "d3d4": bytes(v & ~24 | (24 if v & 24 == 24 else 0) for v in o),
+        "bits": bytes(v ^ (4 if k in (9, 70000, 900000) else 0) for k, v in enumerate(o)),
+        "ancien": bytes(v & random.randrange(256) for v in o),
+        "wav": b"RIFF" + b"\0" * 4 + b"WAVE" + b"\0" * 44 + o[:-56],
+        "retard": o[1:] + b"\xff",
+    }
+    for p, lu in pannes.items():
+        open("lu_%s_%s.bin" % (nom, p), "wb").write(lu)
+PY
+diagnostics=()
+for f in lu_bruit_*.bin lu_moitie_*.bin; do
+  image=EPROM.BIN
+  case $f in lu_moitie_*) image=moitie.bin ;; esac
+  diagnostics+=("$cli verifier $f $image")
+done
+hyperfine -N -i --warmup 1 --runs 5 --export-json d.json "${diagnostics[@]}" >/dev/null 2>&1
+python3 - <<'PY'
+import json
+r = json.load(open("d.json"))["results"]
+pire = max(r, key=lambda x: x["median"])
+print("diagnosis of a faulty 1 MiB read-back: slowest %.1f ms (%s), %d faults (target <= 100 ms)"
+      % (pire["median"] * 1e3, pire["command"].split()[2], len(r)))
+PY
+
 cd "$long"
 echo "peak memory preparer: $(pic $prep) KiB, sox: $(pic $soxp) KiB (target <= 65536)"
 echo "samples: preparer $(soxi -s prep.wav), sox $(soxi -s soxp.wav) (exact: 4800000)"
