@@ -121,8 +121,8 @@ struct FichiersIdentiques {
 // for the whole comparison to say how.
 std::optional<FichiersIdentiques> IdentiquesEnBinaire(const std::string& a, const std::string& b) {
   const eprom::Descripteur fa = eprom::OuvrirOrdinaire(a), fb = eprom::OuvrirOrdinaire(b);
-  struct stat sa {
-  }, sb{};
+  struct stat sa = {};
+  struct stat sb = {};
   if (!fa || !fb || ::fstat(fa.Fd(), &sa) != 0 || ::fstat(fb.Fd(), &sb) != 0 ||
       sa.st_size != sb.st_size || sa.st_size == 0)
     return std::nullopt;
