@@ -363,7 +363,17 @@ class LecteurMotorola {
   std::uint64_t donnees_ = 0;
 };
 
-// Lines before the first record are a title, passed over as srec_cat does.
+// What may be a record, damaged or not: a title line is neither.
+bool PeutEtreIntel(std::span<const std::uint8_t> l) {
+  return l[0] == ':';
+}
+
+bool PeutEtreMotorola(std::span<const std::uint8_t> l) {
+  return (l[0] == 'S' || l[0] == 's') && l.size() >= 2 && l[1] >= '0' && l[1] <= '9';
+}
+
+// Lines before the first record are a title, passed over as srec_cat does; a line that
+// starts like a record is decoded, so that a damaged first record is refused, not lost.
 template <class Lecteur>
 bool Decoder(Lecteur lecteur, std::span<const std::uint8_t> texte, bool finObligatoire,
              bool (*debut)(std::span<const std::uint8_t>), Decodage& resultat,
@@ -405,10 +415,10 @@ bool DecoderEnregistrements(FormatPuce format, std::span<const std::uint8_t> tex
   resultat = {};
   switch (format) {
     case FormatPuce::IntelHex:
-      return Decoder(LecteurIntel(tailleMax), texte, true, DebutIntel, resultat, erreur);
+      return Decoder(LecteurIntel(tailleMax), texte, true, PeutEtreIntel, resultat, erreur);
     case FormatPuce::Motorola:
       // srec_cat and many programmers end a file without S7 to S9.
-      return Decoder(LecteurMotorola(tailleMax), texte, false, DebutMotorola, resultat, erreur);
+      return Decoder(LecteurMotorola(tailleMax), texte, false, PeutEtreMotorola, resultat, erreur);
     default:
       break;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "enregistrements.h"
 #include "intel_hex.h"
@@ -252,6 +253,16 @@ TEST(Enregistrements, TitresPassesEtOctetsDonnes) {
     EXPECT_EQ(d.PasseesDe, c.de) << c.texte;
     EXPECT_EQ(d.PasseesA, c.a) << c.texte;
     EXPECT_EQ(d.Donnes, c.donnes) << c.texte;
+  }
+  // A first record damaged where a title would not be is refused, not passed over.
+  for (const auto& [format, texte, message] :
+       {std::tuple{FormatPuce::IntelHex, "Titre\n:G100000011EE\n" + kFin, "ligne 2 : caractère"},
+        std::tuple{FormatPuce::Motorola, "Titre\nS1G30000FC\n"s, "ligne 2 : caractère"}}) {
+    Decodage d;
+    std::string erreur;
+    EXPECT_FALSE(DecoderEnregistrements(format, Octetsde(texte), kTaillePuceMax, d, erreur))
+        << texte;
+    EXPECT_NE(erreur.find(message), std::string::npos) << erreur;
   }
   // Only before the first record: a stray line after it is damage.
   Decodage d;
