@@ -37,6 +37,13 @@ bool Texte(std::uint8_t c) {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
+// A line without the blanks around it.
+std::span<const std::uint8_t> SansBlancs(std::span<const std::uint8_t> l) {
+  while (!l.empty() && Blanc(l.back())) l = l.first(l.size() - 1);
+  while (!l.empty() && Blanc(l.front())) l = l.subspan(1);
+  return l;
+}
+
 struct Ligne {
   std::span<const std::uint8_t> Texte;
   std::size_t Numero = 0;
@@ -56,14 +63,12 @@ class Lignes {
     while (pos_ < texte_.size()) {
       // A line ends in LF, CR LF or CR alone.
       const std::size_t fin = FinDeLigne(pos_);
-      auto ligne = texte_.subspan(pos_, fin - pos_);
+      const auto ligne = SansBlancs(texte_.subspan(pos_, fin - pos_));
       pos_ = fin + 1;
       if (fin < texte_.size() && texte_[fin] == '\r' && pos_ < texte_.size() &&
           texte_[pos_] == '\n')
         ++pos_;
       ++numero_;
-      while (!ligne.empty() && Blanc(ligne.back())) ligne = ligne.first(ligne.size() - 1);
-      while (!ligne.empty() && Blanc(ligne.front())) ligne = ligne.subspan(1);
       if (!ligne.empty() && ligne[0] != ';') return Ligne{ligne, numero_};
     }
     return std::nullopt;
@@ -169,10 +174,8 @@ FormatPuce FormatDe(std::span<const std::uint8_t> contenu) {
   for (std::size_t k = 0; k < debut.size();) {
     std::size_t fin = k;
     while (fin < debut.size() && debut[fin] != '\n' && debut[fin] != '\r') ++fin;
-    auto ligne = debut.subspan(k, fin - k);
+    const auto ligne = SansBlancs(debut.subspan(k, fin - k));
     k = fin + 1;
-    while (!ligne.empty() && Blanc(ligne.back())) ligne = ligne.first(ligne.size() - 1);
-    while (!ligne.empty() && Blanc(ligne.front())) ligne = ligne.subspan(1);
     if (ligne.empty()) continue;
     if (const auto f = FormatDeLigne(ligne)) return *f;
   }

@@ -174,11 +174,22 @@ Differences Lister(std::span<const std::uint8_t> p, std::span<const std::uint8_t
   return d;
 }
 
+// "Puce : lu.bin (binaire), 32768 octets" and the same for the image.
+std::string Fichiers(const OptionsVerifier& o, const std::string& puce, std::uint64_t taillePuce,
+                     const std::string& image, std::uint64_t tailleImage) {
+  return "Puce : " + eprom::Echapper(o.Puce) + " (" + puce + "), " + std::to_string(taillePuce) +
+         " octets\nImage : " + eprom::Echapper(o.Image) + " (" + image + "), " +
+         std::to_string(tailleImage) + " octets" +
+         (o.Debut ? ", comparée à partir de " + puce::Adresse(o.Debut, 4) : "") + '\n';
+}
+
+std::string Identiques(std::uint64_t taille, std::uint32_t crc) {
+  return "Identiques : " + std::to_string(taille) + " octets, CRC-32 " + eprom::Hex(crc, 8) + ".\n";
+}
+
 // The same bytes, or the image then 0xFF: the programmer's buffer.
 std::string Identiques(std::span<const std::uint8_t> p, std::size_t image) {
-  if (p.size() == image)
-    return "Identiques : " + std::to_string(p.size()) + " octets, CRC-32 " +
-           eprom::Hex(puce::Crc32(0, p), 8) + ".\n";
+  if (p.size() == image) return Identiques(p.size(), puce::Crc32(0, p));
   return Replier("Identiques : les " + std::to_string(image) + " octets de l'image, puis " +
                  std::to_string(p.size() - image) + " octets vierges (0xFF) jusqu'aux " +
                  std::to_string(p.size()) + " de la puce : le tampon du programmateur.\n");
@@ -187,11 +198,8 @@ std::string Identiques(std::span<const std::uint8_t> p, std::size_t image) {
 int Comparer(const OptionsVerifier& o) {
   if (o.Debut == 0)
     if (const auto r = IdentiquesEnBinaire(o.Puce, o.Image)) {
-      const std::string taille = std::to_string(r->Taille);
-      Dire(stdout, "Puce : " + eprom::Echapper(o.Puce) + " (binaire), " + taille +
-                       " octets\nImage : " + eprom::Echapper(o.Image) + " (binaire), " + taille +
-                       " octets\nIdentiques : " + taille + " octets, CRC-32 " +
-                       eprom::Hex(r->Crc32, 8) + ".\n");
+      Dire(stdout, Fichiers(o, "binaire", r->Taille, "binaire", r->Taille) +
+                       Identiques(r->Taille, r->Crc32));
       return 0;
     }
   std::string erreur;
@@ -215,11 +223,8 @@ int Comparer(const OptionsVerifier& o) {
   const std::size_t commun = std::min(p.size(), i.size());
   const int chiffres = puce::ChiffresAdresse(std::max(p.size(), i.size()));
 
-  std::string rapport =
-      "Puce : " + eprom::Echapper(o.Puce) + " (" + puce::Description(*puce) + "), " +
-      std::to_string(p.size()) + " octets\nImage : " + eprom::Echapper(o.Image) + " (" +
-      puce::Description(*image) + "), " + std::to_string(image->Octets.size()) + " octets" +
-      (o.Debut ? ", comparée à partir de " + puce::Adresse(o.Debut, 4) : "") + '\n';
+  std::string rapport = Fichiers(o, puce::Description(*puce), p.size(), puce::Description(*image),
+                                 image->Octets.size());
   const Differences d = Lister(p, i, donnes, chiffres);
   // Data that all lie above the chip are not holes of it: the diagnosis names the offset.
   const bool auDessus = !donnes.empty() && image->Premiere >= o.Debut + p.size();
