@@ -11,6 +11,7 @@
 #include "assembler.h"
 #include "convertir.h"
 #include "extraire.h"
+#include "options.h"
 #include "principal.h"
 #include "raisons.h"
 #include "sortie.h"
@@ -20,14 +21,11 @@
 namespace eprom::cli {
 namespace {
 
-// Why preparer's program could not be started.
-int erreurPreparateur = 0;
-
 int PreparateurIntrouvable(std::span<char* const>) {
   const std::string chemin = CheminPreparateur();
   Dire(stderr, "wav2eprom-cli preparer : ne peut pas être lancé" +
                    (chemin.empty() ? std::string() : " (" + eprom::Echapper(chemin) + ")") + " : " +
-                   eprom::RaisonSysteme(erreurPreparateur) + '\n');
+                   eprom::RaisonSysteme(ErreurLancement()) + '\n');
   return 1;
 }
 
@@ -61,7 +59,7 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 // The sub-command a mistyped word was meant to be, when the word names no file.
 const SousCommande* Proche(std::string_view mot) {
   struct stat st {};
-  if (mot.size() < 4 || mot.find_first_of("./") != std::string_view::npos ||
+  if (mot.size() < 4 || mot.front() == '-' || mot.find_first_of("./") != std::string_view::npos ||
       ::stat(std::string(mot).c_str(), &st) == 0)
     return nullptr;
   for (const SousCommande& c : kCommandes)
@@ -82,6 +80,15 @@ int Lancer(int argc, char** argv) {
   return LancerConversion(args);
 }
 
+// A conversion with --preparer, whose arguments read without error: preparer's program
+// runs it, with the process as it was started.
+bool DemandePreparation(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  OptionsConversion o;
+  Demande demande = Demande::Executer;
+  return !LireOptions(args, o, demande) && demande == Demande::Executer && o.Preparer;
+}
+
 }  // namespace
 }  // namespace eprom::cli
 
@@ -89,10 +96,10 @@ int main(int argc, char** argv) {
   // preparer gets the process as it was started: its descriptors, its signals.
   if (argc > 1) {
     const std::string_view mot = argv[1];
-    if (mot == eprom::cli::kCommandes[0].Nom || mot == eprom::cli::kCommandes[0].Accentue) {
+    if (mot == eprom::cli::kCommandes[0].Nom || mot == eprom::cli::kCommandes[0].Accentue)
       eprom::cli::LancerPreparateur(argc, argv);
-      eprom::cli::erreurPreparateur = errno;
-    }
+    else if (eprom::cli::DemandePreparation(argc, argv))
+      eprom::cli::LancerPreparateur(argc, argv, true);
   }
   return eprom::cli::Principal(argc, argv, eprom::cli::Lancer);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -22,32 +23,21 @@ namespace {
 
 constexpr const char* kErreurConversion = " Erreur de conversion :";
 
-}  // namespace
-
-std::unique_ptr<std::uint8_t[]> ChargerAnalyserFaconner(Fenetre& f, Run& run,
-                                                        std::uint32_t TailleMem) {
-  const EtatSelection& etat = f.Selection();
-
-  if (!etat.FichierValide) {
-    run.Erreurs |= bits::kAucuneSelection;
-    f.BoiteMessage(
-        "Vous devez d'abord sélectionner un fichier\r\nWAV valide avec le bouton [Ouvrir "
-        "WAV]\r\n\r\nIl doit avoir le format suivant :\r\nWAV, PCM, 8 bits, non signé, non "
-        "compressé.",
-        kErreurConversion);
-    return nullptr;
-  }
-  const std::string nom = etat.NomFichierWav;
-
+// The selected source, whole, into a block of its own: from the disk, or from the bytes
+// the selection holds. Null when it cannot be, the box shown and run.Erreurs set.
+std::unique_ptr<std::uint8_t[]> Charger(Fenetre& f, Run& run, const EtatSelection& etat,
+                                        std::uint32_t TailleMem) {
+  const std::vector<std::uint8_t>* contenu = etat.Contenu.get();
   // Anything but a regular file (FIFO, socket, device) cannot be opened as a source.
-  const Descripteur fichier = OuvrirOrdinaire(nom);
-  if (!fichier) {
+  const Descripteur fichier = contenu ? Descripteur(-1) : OuvrirOrdinaire(etat.NomFichierWav);
+  if (!contenu && !fichier) {
     run.Erreurs |= bits::kOuverture;
     f.BoiteMessage("Impossible d'ouvrir le fichier !", kErreurConversion);
     return nullptr;
   }
 
-  const off_t fin = ::lseek(fichier.Fd(), 0, SEEK_END);
+  const off_t fin =
+      contenu ? static_cast<off_t>(contenu->size()) : ::lseek(fichier.Fd(), 0, SEEK_END);
   // A length that cannot be found (a /proc file) means the file cannot be read as it is.
   if (fin < 0) {
     run.Erreurs |= bits::kLecture;
@@ -70,19 +60,44 @@ std::unique_ptr<std::uint8_t[]> ChargerAnalyserFaconner(Fenetre& f, Run& run,
     return nullptr;
   }
 
-  ::lseek(fichier.Fd(), 0, SEEK_SET);
   std::unique_ptr<std::uint8_t[]> tampon(new (std::nothrow) std::uint8_t[run.TailleFichier]);
   if (!tampon) {
     run.Erreurs |= bits::kMemoire;
     f.BoiteMessage("Impossible de réserver assez de mémoire !", kErreurConversion);
     return nullptr;
   }
+  if (contenu) {
+    std::copy(contenu->begin(), contenu->end(), tampon.get());
+    return tampon;
+  }
+  ::lseek(fichier.Fd(), 0, SEEK_SET);
   std::uint64_t lu = 0;
   if (!LireTout(fichier.Fd(), tampon.get(), run.TailleFichier, lu) || lu != run.TailleFichier) {
     run.Erreurs |= bits::kLecture;
     f.BoiteMessage("Impossible de charger le fichier en mémoire !", kErreurConversion);
     return nullptr;
   }
+  return tampon;
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> ChargerAnalyserFaconner(Fenetre& f, Run& run,
+                                                        std::uint32_t TailleMem) {
+  const EtatSelection& etat = f.Selection();
+
+  if (!etat.FichierValide) {
+    run.Erreurs |= bits::kAucuneSelection;
+    f.BoiteMessage(
+        "Vous devez d'abord sélectionner un fichier\r\nWAV valide avec le bouton [Ouvrir "
+        "WAV]\r\n\r\nIl doit avoir le format suivant :\r\nWAV, PCM, 8 bits, non signé, non "
+        "compressé.",
+        kErreurConversion);
+    return nullptr;
+  }
+  const std::string nom = etat.NomFichierWav;
+  std::unique_ptr<std::uint8_t[]> tampon = Charger(f, run, etat, TailleMem);
+  if (!tampon) return nullptr;
   run.Tampon = {tampon.get(), run.TailleFichier};
 
   f.FermerEcoute();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ecriture.h"
 #include "memoires.h"
@@ -37,6 +39,9 @@ enum class OptionRun { Tronquer, VolIn, VolOut, Ajouter };
 // The selection the window owns and a run reads.
 struct EtatSelection {
   std::string NomFichierWav;
+  // The file's bytes, when the run has them already (a source prepared in the same run):
+  // they are converted under NomFichierWav, which need not exist yet.
+  std::shared_ptr<const std::vector<std::uint8_t>> Contenu;
   bool FichierValide = false;
   std::uint32_t TailleMem = kTypesMemoire[kTypeMemoireInitial].Taille;
 };

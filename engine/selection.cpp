@@ -12,6 +12,7 @@ void EffacerSelection(Fenetre& fenetre) {
   EtatSelection& s = fenetre.Selection();
   s.FichierValide = false;
   s.NomFichierWav.clear();
+  s.Contenu.reset();
   fenetre.AfficherNom(kAucunFichier);
 }
 
@@ -23,11 +24,13 @@ bool CheminReserve(const std::string& chemin) {
   return haut.find("EPROM.WAV") != std::string::npos;
 }
 
-void ChoisirSource(Fenetre& fenetre, const std::string& chemin) {
+void ChoisirSource(Fenetre& fenetre, const std::string& chemin,
+                   std::shared_ptr<const std::vector<std::uint8_t>> contenu) {
   EtatSelection& s = fenetre.Selection();
   fenetre.AfficherNom(Echapper(chemin));
   struct stat st {};
-  s.FichierValide = ::stat(chemin.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  s.FichierValide = contenu || (::stat(chemin.c_str(), &st) == 0 && !S_ISDIR(st.st_mode));
+  s.Contenu = std::move(contenu);
   if (CheminReserve(chemin)) {
     s.FichierValide = false;
     fenetre.AjouterLigne("");

@@ -1,7 +1,10 @@
 // Choosing a source file: existence, the reserved preview name, clearing.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fenetre.h"
 
@@ -16,7 +19,9 @@ void EffacerSelection(Fenetre& fenetre);
 bool CheminReserve(const std::string& chemin);
 
 // Takes a path accepted in the file dialog: checks that a file exists there and that
-// it is not the reserved preview name, then selects it or clears the selection.
-void ChoisirSource(Fenetre& fenetre, const std::string& chemin);
+// it is not the reserved preview name, then selects it or clears the selection. With
+// `contenu`, those bytes are the source, named `chemin`, which need not exist.
+void ChoisirSource(Fenetre& fenetre, const std::string& chemin,
+                   std::shared_ptr<const std::vector<std::uint8_t>> contenu = nullptr);
 
 }  // namespace eprom

@@ -55,6 +55,7 @@ class Preparation {
   bool Relire(std::uint32_t cible, Quantificateur& q);
   bool Ecrire(std::span<const float> sons, Quantificateur& q);
   bool Rembobiner();
+  void Rogner();
   double Avancement(std::int64_t lues) const;
   void Avertir();
   std::uint32_t Ajuster(std::uint64_t n, std::uint32_t source);
@@ -72,6 +73,11 @@ class Preparation {
   std::vector<float> mono_, sons_;
   std::vector<std::uint8_t> octets_;
   std::uint64_t ecrits_ = 0, attendus_ = 0, ecretes_ = 0;
+  int creteCode_ = 0;
+  // Rogner: the peak of each block of kBloc frames of the first pass, and the window kept.
+  static constexpr std::int64_t kBloc = 256;
+  std::vector<float> blocs_;
+  std::int64_t debut_ = 0, fin_ = 0, total_ = 0;
   float crete_ = 0;  // of the resampled signal, once measured
   // The resampled signal of the measuring pass, kept when it is short enough and holds no
   // infinity (which it measured as silence): the output is then quantised from it.
@@ -83,6 +89,24 @@ void Preparation::EchecEcriture() {
   // An interruption is said once, by the front end, when the run is over.
   if (Interruption() != 0) return;
   suivi_.EchecEcriture(lot_);
+}
+
+// The window Rogner keeps, from the peaks of the blocks.
+void Preparation::Rogner() {
+  const std::int64_t n = source_.TramesLues();
+  const float crete = source_.Crete();
+  debut_ = 0;
+  fin_ = n;
+  if (crete <= 0) return;  // silence throughout: nothing tells sound from silence
+  const float seuil = kSeuilRogner * crete;
+  const auto fort = [&](float m) { return m >= seuil; };
+  const auto premier = std::find_if(blocs_.begin(), blocs_.end(), fort);
+  const auto dernier = std::find_if(blocs_.rbegin(), blocs_.rend(), fort);
+  const auto marge = static_cast<std::int64_t>(std::lround(kMargeRogner * source_.Frequence()));
+  debut_ = std::max<std::int64_t>(0, (premier - blocs_.begin()) * kBloc - marge);
+  fin_ = std::min<std::int64_t>(n, (blocs_.rend() - dernier) * kBloc + marge);
+  blocs_ = {};
+  source_.Restreindre(debut_, fin_);
 }
 
 double Preparation::Avancement(std::int64_t lues) const {
@@ -137,8 +161,16 @@ bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
     if (reech) {
       reech->Traiter(mono_, sons_);
       noter(sons_);
+    } else if (o_.Rogner) {
+      // The first pass, which reads the whole file.
+      std::int64_t k = source_.TramesLues() - static_cast<std::int64_t>(mono_.size());
+      blocs_.resize(static_cast<std::size_t>((source_.TramesLues() + kBloc - 1) / kBloc));
+      for (const float x : mono_) {
+        float& m = blocs_[static_cast<std::size_t>(k++ / kBloc)];
+        m = std::max(m, std::fabs(x));
+      }
     }
-    suivi_.Avancer(Avancement(source_.TramesLues()));
+    suivi_.Avancer(Avancement(source_.Parcourues()));
   }
   if (!source_.Erreur().empty()) {
     Signaler(source_.Erreur());
@@ -165,6 +197,7 @@ bool Preparation::Ecrire(std::span<const float> sons, Quantificateur& q) {
   if (attendus_ != 0 && sons.size() > reste) sons = sons.first(reste);
   octets_.clear();
   q.Traiter(sons, octets_);
+  for (const std::uint8_t b : octets_) creteCode_ = std::max(creteCode_, std::abs(b - 0x80));
   ecrits_ += octets_.size();
   if (ecrits_ > std::numeric_limits<std::uint32_t>::max() - 44) {
     Signaler(Echapper(destination_) + " : trop long pour un fichier WAV");
@@ -184,7 +217,7 @@ bool Preparation::Relire(std::uint32_t cible, Quantificateur& q) {
     if (lot_.Interrompu()) return false;
     if (reech) reech->Traiter(mono_, sons_);
     if (!Ecrire(reech ? sons_ : mono_, q)) return false;
-    suivi_.Avancer(Avancement(source_.TramesLues()));
+    suivi_.Avancer(Avancement(source_.Parcourues()));
   }
   if (!source_.Erreur().empty()) {
     Signaler(source_.Erreur());
@@ -225,8 +258,14 @@ bool Preparation::Produire(std::uint32_t cible, float gain) {
 }
 
 void Preparation::Avertir() {
-  const std::int64_t annoncees = source_.TramesAnnoncees(), lues = source_.TramesLues();
-  if (annoncees > lues)
+  // With --rogner, the last pass stops where the window ends: the first read the file.
+  const std::int64_t annoncees = source_.TramesAnnoncees();
+  const std::int64_t lues = o_.Rogner ? total_ : source_.TramesLues();
+  if (!source_.AnnonceExacte() && !source_.Arret().empty())
+    Signaler("attention : " + Echapper(chemin_) + " s'arrête après " +
+             Compte(static_cast<std::uint64_t>(lues), "trame") + " (" + source_.Arret() +
+             ") ; la sortie contient ce qui a été lu");
+  else if (annoncees > lues && source_.AnnonceExacte())
     Signaler("attention : " + Echapper(chemin_) + " s'arrête après " +
              Compte(static_cast<std::uint64_t>(lues), "trame") +
              " alors que son en-tête en annonce " + std::to_string(annoncees) +
@@ -249,12 +288,17 @@ bool Preparation::Mesures(std::uint32_t& cible) {
   const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
   // --ajuster reads the length first; --normaliser then measures the peak at the rate
   // chosen, through the resampler when the rate changes.
-  const bool mesureLongueur = o_.Ajuster;
+  // --rogner finds the window in the same first pass, from the whole file's peak, which
+  // lies in the window.
+  const bool mesureLongueur = o_.Ajuster || o_.Rogner;
   const bool mesureCrete = o_.Normaliser;
   passes_ = 1 + mesureLongueur + mesureCrete;
   if (mesureLongueur) {
     if (!Mesurer(std::nullopt)) return false;
-    cible = Ajuster(static_cast<std::uint64_t>(source_.TramesLues()), frequence);
+    debut_ = 0;
+    fin_ = total_ = source_.TramesLues();
+    if (o_.Rogner) Rogner();
+    if (o_.Ajuster) cible = Ajuster(static_cast<std::uint64_t>(fin_ - debut_), frequence);
     if (!Rembobiner()) return false;
     if (mesureCrete && cible == frequence) --passes_;  // the peak is already known
   }
@@ -298,10 +342,51 @@ bool Preparation::Executer(Resultat& resultat) {
   }
   resultat.Frequence = cible;
   resultat.Echantillons = ecrits_;
+  resultat.Crete = creteCode_;
+  if (o_.Rogner) {
+    const double f = frequence;
+    resultat.RogneDebut = static_cast<double>(debut_) / f;
+    resultat.RogneFin = static_cast<double>(total_ - fin_) / f;
+  }
   return true;
 }
 
 }  // namespace
+
+std::string Resume(const Reglages& o, const Resultat& r) {
+  const TypeMemoire& m = o.Memoire;
+  const auto n = static_cast<double>(r.Echantillons);
+  std::string s;
+  if (o.Rogner)
+    s = "Silence rogné : " + Virgule(r.RogneDebut, 3) + " s au début, " + Virgule(r.RogneFin, 3) +
+        " s à la fin\n";
+  return s + "Fréquence : " + std::to_string(r.Frequence) +
+         " Hz, durée : " + Virgule(n / r.Frequence, 3) +
+         " s, échantillons : " + std::to_string(r.Echantillons) + ", mémoire " +
+         std::string(NomCourt(m)) + " (" + Ko(m.Taille) + " ko) remplie à " +
+         Virgule(100.0 * n / m.Taille, 1) + " %\n";
+}
+
+std::string Depassement(const std::string& nom, const Reglages& o, const Resultat& r) {
+  const TypeMemoire& m = o.Memoire;
+  if (r.Echantillons <= m.Taille) return {};
+  const auto f = static_cast<double>(r.Frequence);
+  return "attention : " + Echapper(nom) + " dure " +
+         Virgule(static_cast<double>(r.Echantillons) / f, 3) + " s (" +
+         std::to_string(r.Echantillons) + " octets), plus que les " +
+         Virgule(static_cast<double>(m.Taille) / f, 3) + " s (" + std::to_string(m.Taille) +
+         " octets) d'une " + std::string(NomCourt(m)) + " ; la conversion le tronquera";
+}
+
+std::string ConseilNormaliser(const Reglages& reglages, const Resultat& resultat) {
+  const int m = resultat.Crete;
+  if (reglages.Normaliser || m == 0) return {};
+  const double dbfs = 20 * std::log10(m / 128.0);
+  if (dbfs >= -3) return {};
+  const double gain = 20 * std::log10((kCreteVisee - (reglages.Tramage ? 1 : 0)) / m);
+  return "attention : la crête n'est qu'à " + Virgule(dbfs, 1) + " dBFS ; --normaliser gagnerait " +
+         Virgule(gain, 1) + " dB sur le bruit de la puce";
+}
 
 bool Preparer(const std::string& source, const std::string& destination, const Reglages& reglages,
               Lot& lot, Suivi& suivi, Resultat& resultat) {

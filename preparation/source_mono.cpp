@@ -1,12 +1,15 @@
 #include "source_mono.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -119,6 +122,32 @@ std::string RaisonSndfile(SNDFILE* f) {
   }
 }
 
+std::string Texte(const char* c) {
+  return c ? c : "introuvable";
+}
+
+// FFmpeg's decoder for `chemin`, from the module beside this program; null with `raison`
+// set when the module cannot be loaded or does not read the file either.
+std::unique_ptr<Decodeur> DecodeurFfmpeg(const std::string& chemin, std::string& raison) {
+  static FabriqueDecodeur fabrique = nullptr;
+  static std::string absent;  // why the module could not be loaded
+  if (!fabrique && absent.empty()) {
+    std::error_code e;
+    const auto moi = std::filesystem::read_symlink("/proc/self/exe", e);
+    const std::string module = (moi.parent_path() / kModuleDecodeur).string();
+    void* m = e ? nullptr : ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m) fabrique = reinterpret_cast<FabriqueDecodeur>(::dlsym(m, kFabriqueDecodeur));
+    if (!fabrique)
+      absent = "le lecteur FFmpeg (" + eprom::Echapper(module) +
+               ") n'a pas pu être chargé : " + (e ? e.message() : Texte(::dlerror()));
+  }
+  if (!fabrique) {
+    raison = absent;
+    return nullptr;
+  }
+  return std::unique_ptr<Decodeur>(fabrique(chemin.c_str(), &raison));
+}
+
 }  // namespace
 
 SourceMono::SourceMono(const std::string& chemin) : chemin_(chemin) {
@@ -147,11 +176,23 @@ SourceMono::SourceMono(const std::string& chemin) : chemin_(chemin) {
   } else {
     fichier_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);  // closes fd when it fails
   }
-  if (!fichier_) {
-    erreur_ = nom + " : " +
-              (S_ISREG(st.st_mode) ? RaisonSndfile(nullptr)
-                                   : "ce n'est pas un fichier ordinaire ; enregistrez d'abord le "
-                                     "son dans un fichier");
+  if (!fichier_ && S_ISREG(st.st_mode)) {
+    // libsndfile's reason first: FFmpeg's stands when it found a container it knows.
+    erreur_ = nom + " : " + RaisonSndfile(nullptr);
+    std::string raison;
+    decodeur_ = DecodeurFfmpeg(chemin, raison);
+    if (decodeur_) {
+      erreur_.clear();
+      info_.channels = decodeur_->Canaux();
+      info_.samplerate = decodeur_->Frequence();
+      annoncees_ = decodeur_->Estimees();
+      return;
+    }
+    if (raison.rfind("format de son non reconnu", 0) != 0) erreur_ += " ; " + raison;
+  } else if (!fichier_) {
+    erreur_ = nom +
+              " : ce n'est pas un fichier ordinaire ; enregistrez d'abord le son dans un "
+              "fichier";
   } else if (info_.channels < 1 || info_.samplerate < 1) {
     erreur_ = nom + " : format inutilisable";
     sf_close(fichier_);
@@ -170,50 +211,71 @@ SourceMono::Lecteur::~Lecteur() {
   if (Fd >= 0) ::close(Fd);
 }
 
+// One block from libsndfile or the decoder: the frames read, or -1 on an error.
+std::int64_t SourceMono::LireBloc(std::size_t max) {
+  if (decodeur_) return decodeur_->Lire(entrelace_.data(), max);
+  const sf_count_t n = sf_readf_float(fichier_, entrelace_.data(), static_cast<sf_count_t>(max));
+  return n <= 0 && sf_error(fichier_) != SF_ERR_NO_ERROR ? -1 : std::max<sf_count_t>(n, 0);
+}
+
 bool SourceMono::Lire(std::vector<float>& mono, std::size_t max, bool infiniNul) {
   const auto canaux = static_cast<std::size_t>(info_.channels);
   entrelace_.resize(max * canaux);
-  const sf_count_t n = sf_readf_float(fichier_, entrelace_.data(), static_cast<sf_count_t>(max));
-  if (n <= 0 && sf_error(fichier_) != SF_ERR_NO_ERROR) {
-    mono.clear();
-    // A damaged end (a cut FLAC): what was read stands, and the caller says so.
-    if (lues_ > 0) {
-      arret_ = RaisonSndfile(fichier_);
-      return true;
-    }
-    erreur_ = eprom::Echapper(chemin_) + " : erreur de lecture : " + RaisonSndfile(fichier_);
-    return false;
-  }
-  mono.resize(static_cast<std::size_t>(std::max<sf_count_t>(n, 0)));
-  Melanger(entrelace_.data(), canaux, mono);
-  // One pass over the finite block; a block with a NaN or an infinity goes the long way.
-  const float crete = CreteSiFini(mono);
-  if (crete >= 0) {
-    crete_ = std::max(crete_, crete);
-  } else {
-    for (float& v : mono) {
-      if (std::isnan(v)) {
-        v = 0;
-        ++nonFinis_;
-      } else if (std::isinf(v)) {
-        v = infiniNul ? 0.0f : std::copysign(1.0f, v);
-        ++nonFinis_;
-      } else {
-        crete_ = std::max(crete_, std::fabs(v));
+  // Blocks before the window are read and passed; nothing is read past it.
+  std::int64_t premier = 0, dernier = 0;
+  while (premier == dernier && parcourues_ < fin_) {
+    const std::int64_t n = LireBloc(max);
+    if (n < 0) {
+      mono.clear();
+      const std::string raison = decodeur_ ? decodeur_->Raison() : RaisonSndfile(fichier_);
+      // A damaged end (a cut FLAC): what was read stands, and the caller says so.
+      if (lues_ > 0) {
+        arret_ = raison;
+        return true;
       }
+      erreur_ = eprom::Echapper(chemin_) + " : erreur de lecture : " + raison;
+      return false;
     }
+    if (n == 0) break;
+    premier = std::clamp<std::int64_t>(debut_ - parcourues_, 0, n);
+    dernier = std::clamp<std::int64_t>(fin_ - parcourues_, premier, n);
+    parcourues_ += n;
   }
+  mono.resize(static_cast<std::size_t>(dernier - premier));
+  Melanger(entrelace_.data() + static_cast<std::size_t>(premier) * canaux, canaux, mono);
+  Nettoyer(mono, infiniNul);
   lues_ += static_cast<std::int64_t>(mono.size());
   return true;
 }
 
+void SourceMono::Nettoyer(std::span<float> mono, bool infiniNul) {
+  // One pass over the finite block; a block with a NaN or an infinity goes the long way.
+  const float crete = CreteSiFini(mono);
+  if (crete >= 0) {
+    crete_ = std::max(crete_, crete);
+    return;
+  }
+  for (float& v : mono) {
+    if (std::isnan(v)) {
+      v = 0;
+      ++nonFinis_;
+    } else if (std::isinf(v)) {
+      v = infiniNul ? 0.0f : std::copysign(1.0f, v);
+      ++nonFinis_;
+    } else {
+      crete_ = std::max(crete_, std::fabs(v));
+    }
+  }
+}
+
 bool SourceMono::Rembobiner() {
-  lues_ = nonFinis_ = 0;
+  lues_ = nonFinis_ = parcourues_ = 0;
   arret_.clear();
   crete_ = 0;
-  if (sf_seek(fichier_, 0, SEEK_SET) == 0) return true;
+  if (decodeur_ ? decodeur_->Rembobiner() : sf_seek(fichier_, 0, SEEK_SET) == 0) return true;
   erreur_ = eprom::Echapper(chemin_) +
-            " : ne peut pas être relu depuis le début, ce que --ajuster et --normaliser demandent";
+            " : ne peut pas être relu depuis le début, ce que --ajuster, --normaliser et --rogner "
+            "demandent";
   return false;
 }
 

@@ -7,6 +7,7 @@ paquets=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev zlib1g-dev libsndfile1-dev libsoxr-dev libattr1-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
   qt6-base-dev libpulse-dev
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils

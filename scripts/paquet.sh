@@ -16,7 +16,8 @@ deb=$(ls "$racine"/build/default/wav2eprom_*.deb)
 # Pedantic infos that stay are explained in HACKING.md.
 lintian --pedantic -I --fail-on error,warning "$deb"
 # preparer's program is scanned too: its libraries are in Depends.
-for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n libsndfile1 libsoxr0; do
+for paquet in fonts-liberation fonts-dejavu-core qt6-translations-l10n libsndfile1 libsoxr0 \
+  libavformat59 libavcodec59; do
   dpkg-deb -f "$deb" Depends | grep -q "$paquet"
 done
 
@@ -41,10 +42,13 @@ travail=$(mktemp -d)
 cp /usr/share/wav2eprom/accueil.wav "$travail/"
 (cd "$travail" && wav2eprom-cli accueil.wav >/dev/null && cmp <(tail -c +57 EPROM.WAV) EPROM.BIN)
 test -x /usr/lib/wav2eprom/wav2eprom-preparer
+test -f /usr/lib/wav2eprom/wav2eprom-ffmpeg.so
 # The page, for any computer with a browser.
 test -s /usr/share/wav2eprom/web/wav2eprom.html
 (cd "$travail" && wav2eprom-cli preparer accueil.wav prepare.wav --frequence 8000 >/dev/null &&
-  wav2eprom-cli prepare.wav >/dev/null)
+  wav2eprom-cli prepare.wav >/dev/null &&
+  ffmpeg -loglevel error -i accueil.wav -c:a aac accueil.m4a &&
+  wav2eprom-cli --preparer --memoire 27c256 accueil.m4a >/dev/null && test -s accueil-27c256.wav)
 rm -rf "$travail"
 # The window, started as the menu entry starts it.
 exec_menu=$(sed -n 's/^Exec=//p' /usr/share/applications/wav2eprom.desktop)

@@ -111,6 +111,13 @@ TEST(Cli, FichierSeizeBitsDonneLeRefus) {
 
 // The line that ends a refusal says what the file is, and sends to preparer only a WAV
 // whose format is the problem.
+// `tete`, then zeros up to 2000 bytes.
+Octets Debut(const std::string& tete) {
+  Octets o(tete.begin(), tete.end());
+  o.resize(2000, 0);
+  return o;
+}
+
 TEST(Cli, RaisonDuRefus) {
   DossierTemp d;
   const auto wav = [](auto changer) {
@@ -144,6 +151,26 @@ TEST(Cli, RaisonDuRefus) {
       {"sans_data", wav([](essai::Wav& w) { w.TagData = "fact"; }),
        "aucun bloc « data » dans ses 256 premiers octets", false},
       {"texte", Octets(2000, 'x'),
+       "ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)", false},
+      // Other sounds, by their first bytes: preparer reads them.
+      {"id3", Debut("ID3\x04"), "ce n'est pas un fichier WAV mais un son MP3", true},
+      {"mpeg", Debut("\xFF\xFB\x90\x64"), "ce n'est pas un fichier WAV mais un son MP3", true},
+      {"adts", Debut("\xFF\xF1\x50\x80"), "ce n'est pas un fichier WAV mais un son AAC", true},
+      {"opus", Debut("OggS" + std::string(24, '\0') + "OpusHead"),
+       "ce n'est pas un fichier WAV mais un son Ogg Opus", true},
+      {"flac", Debut("fLaC"), "ce n'est pas un fichier WAV mais un son FLAC", true},
+      {"m4a", Debut(std::string("\0\0\0\x20", 4) + "ftypM4A "),
+       "ce n'est pas un fichier WAV mais un son MP4 ou M4A", true},
+      {"3gp", Debut(std::string("\0\0\0\x18", 4) + "ftyp3gp4"),
+       "ce n'est pas un fichier WAV mais un son 3GP", true},
+      {"aiff", Debut(std::string("FORM\0\0\x10\0AIFF", 12)),
+       "ce n'est pas un fichier WAV mais un son AIFF", true},
+      {"webm", Debut("\x1A\x45\xDF\xA3"),
+       "ce n'est pas un fichier WAV mais un son WebM ou Matroska", true},
+      // Tags that prove nothing alone: an Ogg page of something else, 0xFF bytes.
+      {"ogg", Debut("OggS"),
+       "ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)", false},
+      {"ff", Octets(2000, 0xFF),
        "ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)", false},
   };
   for (const auto& c : cas) {

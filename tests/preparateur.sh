@@ -34,6 +34,12 @@ grep -q "échantillons : 800," sortie || echec "preparer a dit : $(cat sortie)"
 "$cli" preparer --frequence 2>erreur
 [ $? = 2 ] && grep -q "Essayez « wav2eprom-cli preparer --help »" erreur || echec "usage : $(cat erreur)"
 
+# FFmpeg's libraries load only for a file that libsndfile does not read.
+[ -f "$(dirname "$aide")/wav2eprom-ffmpeg.so" ] || echec "pas de module FFmpeg"
+besoins "$aide" | grep -E 'libav|libsw' && echec "preparer charge FFmpeg au démarrage"
+LD_DEBUG=files "$cli" preparer s.wav f.wav 2>&1 >/dev/null | grep -q libavcodec &&
+  echec "FFmpeg chargé pour un WAV"
+
 # The command line alone, without its helper: said, nothing written, exit 1.
 mkdir seul && cp "$cli" seul/
 seul/wav2eprom-cli preparer s.wav c.wav 2>erreur
@@ -41,5 +47,10 @@ seul/wav2eprom-cli preparer s.wav c.wav 2>erreur
 grep -qx "wav2eprom-cli preparer : ne peut pas être lancé ($d/lib/wav2eprom/wav2eprom-preparer) : .*" erreur ||
   echec "sans son programme : $(cat erreur)"
 [ ! -e c.wav ] || echec "sans son programme, c.wav écrit"
+seul/wav2eprom-cli --preparer s.wav 2>erreur
+[ $? = 1 ] || echec "--preparer sans son programme : code"
+grep -qx "wav2eprom-cli : --preparer : preparer ne peut pas être lancé ($d/lib/wav2eprom/wav2eprom-preparer) : .*" erreur ||
+  echec "--preparer sans son programme : $(cat erreur)"
+[ ! -e EPROM.BIN ] && [ ! -e s-27c512.wav ] || echec "--preparer sans son programme, écrit"
 seul/wav2eprom-cli --version >/dev/null || echec "sans preparer, --version"
 echo "ok"

@@ -21,6 +21,7 @@ namespace {
 
 using essai::DossierTemp;
 using essai::Executer;
+using essai::Lignes;
 using essai::Octets;
 
 const std::string kCli = WAV2EPROM_CLI;
@@ -254,7 +255,10 @@ TEST(Preparer, TailleInconnueEnFlux) {
     essai::Ecrire(d / "flux.wav", wav);
     const auto r = Executer({kCli, "preparer", "flux.wav", "o.wav"}, d.Chemin());
     ASSERT_EQ(r.Code, 0) << r.Erreurs;
-    EXPECT_EQ(r.Erreurs, "");
+    EXPECT_EQ(r.Erreurs,
+              "wav2eprom-cli preparer : attention : la crête n'est qu'à -6,0 dBFS ; --normaliser "
+              "gagnerait 6,0 dB sur le bruit de la puce\n")
+        << "nothing but the gain --normaliser would bring";
     EXPECT_EQ(LirePrepare(d / "o.wav").nombre, 22050u);
   }
 }
@@ -560,3 +564,282 @@ TEST(Preparer, MelangeCommeLaBoucleExacte) {
     }
   }
 }
+
+namespace {
+
+bool Ffmpeg() {
+  return std::system("command -v ffmpeg >/dev/null") == 0;
+}
+
+// `source` re-encoded by ffmpeg into `cible` with the given codec options.
+void Encoder(const DossierTemp& d, const std::string& source, const std::string& cible,
+             const std::string& options) {
+  const std::string ligne = "cd '" + d.Chemin().string() + "' && ffmpeg -loglevel error -y -i " +
+                            source + " " + options + " " + cible;
+  ASSERT_EQ(std::system(ligne.c_str()), 0) << ligne;
+}
+
+// What libsndfile does not read goes through FFmpeg: a lossless ALAC gives the WAV's own
+// bytes, lossy codecs the same length within a codec frame; libsndfile's formats never
+// load FFmpeg (its libraries cost 50 ms at start).
+TEST(Preparer, CeQueLibsndfileNeLitPasParFfmpeg) {
+  if (!Ffmpeg()) GTEST_SKIP() << "ffmpeg missing";
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 0.5);
+  Encoder(d, "src.wav", "alac.m4a", "-c:a alac");
+  Encoder(d, "src.wav", "aac.m4a", "-c:a aac -b:a 96k");
+  Encoder(d, "src.wav", "opus.webm", "-c:a libopus");
+  Encoder(d, "src.wav", "wma.wma", "-c:a wmav2");
+  const std::vector<std::string> options = {"--frequence", "8000", "--normaliser"};
+  const auto preparer = [&](const std::string& source, const std::string& sortie) {
+    std::vector<std::string> ligne = {kCli, "preparer", source, sortie};
+    ligne.insert(ligne.end(), options.begin(), options.end());
+    return Executer(ligne, d.Chemin());
+  };
+  ASSERT_EQ(preparer("src.wav", "wav.wav").Code, 0);
+  const Prepare wav = LirePrepare(d / "wav.wav");
+  for (const char* source : {"alac.m4a", "aac.m4a", "opus.webm", "wma.wma"}) {
+    SCOPED_TRACE(source);
+    const auto r = preparer(source, "out.wav");
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(r.Erreurs, "");
+    const Prepare p = LirePrepare(d / "out.wav");
+    EXPECT_EQ(p.frequence, 8000u);
+    if (std::string(source) == "alac.m4a") {
+      EXPECT_EQ(p.echantillons, wav.echantillons);
+    } else {
+      EXPECT_NEAR(p.nombre, 8000.0, 8000 * 2048.0 / 44100) << "within two codec frames";
+      PasseLaConversion(d, "out.wav");
+    }
+  }
+  // A file that neither reads; a cut M4A, whose index is at its end.
+  const Octets m4a = essai::Lire(d / "aac.m4a");
+  essai::Ecrire(d / "coupe.m4a", Octets(m4a.begin(), m4a.begin() + m4a.size() / 2));
+  essai::Ecrire(d / "texte.m4a", Octets(3000, 'x'));
+  for (const char* source : {"coupe.m4a", "texte.m4a"}) {
+    const auto r = preparer(source, "rien.wav");
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Erreurs,
+              "wav2eprom-cli preparer : " + std::string(source) + " : format de son non reconnu\n");
+    EXPECT_FALSE(std::filesystem::exists(d / "rien.wav"));
+  }
+}
+
+// 16 kHz mono: silence with a hiss at 0.5 % of the peak, `sons` seconds of a tone, then
+// silence again; the frames, in ±1.
+std::vector<double> SilenceSonSilence(double avant, double sons, double apres) {
+  const int f = 16000;
+  std::vector<double> t;
+  std::mt19937 alea(3);
+  std::uniform_real_distribution<double> souffle(-0.0025, 0.0025);
+  for (int i = 0; i < avant * f; ++i) t.push_back(souffle(alea));
+  for (int i = 0; i < sons * f; ++i) t.push_back(0.5 * std::sin(2 * M_PI * 440.0 * i / f));
+  for (int i = 0; i < apres * f; ++i) t.push_back(souffle(alea));
+  return t;
+}
+
+// --rogner keeps the blocks of 256 frames from the first to the last that reach 1 % of the
+// peak, with 0.1 s (1600 frames) each side: the output is the preparation of those frames
+// alone, whatever the other options and the passes they need.
+TEST(Preparer, RognerGardeLeSonEtUnDixiemeDeSeconde) {
+  DossierTemp d;
+  const std::vector<double> t = SilenceSonSilence(1.0, 1.0, 1.0);
+  EcrireSon(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, t);
+  // The tone spans frames 16000 to 31999: blocks 62 to 124, so frames 15872 - 1600 to
+  // 32000 + 1600.
+  EcrireSon(d / "coupe.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1,
+            std::vector<double>(t.begin() + 14272, t.begin() + 33600));
+  const std::vector<std::vector<std::string>> reglages = {
+      {},
+      {"--frequence", "8000"},
+      {"--ajuster", "--memoire", "8"},
+      {"--normaliser"},
+      {"--frequence", "11025", "--normaliser", "--tramage"}};
+  for (const auto& options : reglages) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> rogne = {kCli, "preparer", "src.wav", "rogne.wav", "--rogner"};
+    std::vector<std::string> coupe = {kCli, "preparer", "coupe.wav", "coupe8.wav"};
+    rogne.insert(rogne.end(), options.begin(), options.end());
+    coupe.insert(coupe.end(), options.begin(), options.end());
+    const auto r = Executer(rogne, d.Chemin());
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+    ASSERT_EQ(Executer(coupe, d.Chemin()).Code, 0);
+    EXPECT_EQ(Lignes(r.Sortie).at(0), "Silence rogné : 0,892 s au début, 0,900 s à la fin");
+    EXPECT_EQ(essai::Lire(d / "rogne.wav"), essai::Lire(d / "coupe8.wav"));
+  }
+  // Nothing to cut: a sound from end to end, and silence throughout (all kept).
+  EcrireSon(d / "plein.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1,
+            SilenceSonSilence(0, 1.0, 0));
+  EcrireSon(d / "muet.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1,
+            std::vector<double>(8000, 0.0));
+  for (const char* source : {"plein.wav", "muet.wav"}) {
+    const auto r = Executer({kCli, "preparer", source, "o.wav", "--rogner"}, d.Chemin());
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+    EXPECT_EQ(Lignes(r.Sortie).at(0), "Silence rogné : 0,000 s au début, 0,000 s à la fin");
+  }
+}
+
+// Below -3 dBFS without --normaliser, the gain it would bring is said; never with it, nor
+// for a loud sound or silence.
+TEST(Preparer, CeQueNormaliserGagnerait) {
+  DossierTemp d;
+  const struct {
+    double amplitude;
+    std::vector<std::string> options;
+    std::string avis;
+  } cas[] = {
+      {0.25, {}, "la crête n'est qu'à -12,0 dBFS ; --normaliser gagnerait 12,0 dB"},
+      {0.25, {"--tramage"}, "la crête n'est qu'à -11,8 dBFS ; --normaliser gagnerait 11,6 dB"},
+      {0.5, {}, "la crête n'est qu'à -6,0 dBFS ; --normaliser gagnerait 6,0 dB"},
+      {0.25, {"--normaliser"}, ""},
+      {0.8, {}, ""},
+      {0.0, {}, ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::to_string(c.amplitude) + testing::PrintToString(c.options));
+    Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.5, c.amplitude);
+    std::vector<std::string> ligne = {kCli, "preparer", "src.wav", "o.wav"};
+    ligne.insert(ligne.end(), c.options.begin(), c.options.end());
+    const auto r = Executer(ligne, d.Chemin());
+    ASSERT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Erreurs, c.avis.empty() ? ""
+                                        : "wav2eprom-cli preparer : attention : " + c.avis +
+                                              " sur le bruit de la puce\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// `texte` with every occurrence of `de` replaced by `par`.
+std::string Remplacer(std::string texte, const std::string& de, const std::string& par) {
+  for (std::size_t i = texte.find(de); i != std::string::npos; i = texte.find(de, i + par.size()))
+    texte.replace(i, de.size(), par);
+  return texte;
+}
+
+// --preparer does in one lot what preparer --ajuster, then the converter, do in two: the
+// same prepared WAV beside the same image files, the same report after preparer's line.
+TEST(Preparer, EnUneCommandeCommeEnDeux) {
+  const struct {
+    std::vector<std::string> une, preparer, convertir;
+  } cas[] = {
+      {{"--preparer", "--memoire", "27c64", "--normaliser", "--hex"},
+       {"--memoire", "27c64", "--ajuster", "--normaliser"},
+       {"--memoire", "27c64", "--hex"}},
+      {{"--preparer", "--frequence", "8000", "--rogner", "--tramage", "--srec", "--sans-silence"},
+       {"--frequence", "8000", "--rogner", "--tramage"},
+       {"--srec", "--sans-silence"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.une));
+    DossierTemp une, deux;
+    for (const DossierTemp* d : {&une, &deux})
+      EcrireSon(*d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2,
+                SilenceSonSilence(0.3, 1.0, 0.3));
+    const std::string nom =
+        std::string("src-") + (c.une[2] == "27c64" ? "27c64" : "27c512") + ".wav";
+    std::vector<std::string> ligne = {kCli};
+    ligne.insert(ligne.end(), c.une.begin(), c.une.end());
+    ligne.push_back("src.wav");
+    const auto r = Executer(ligne, une.Chemin());
+    ASSERT_EQ(r.Code, 0) << r.Erreurs;
+
+    ligne = {kCli, "preparer", "src.wav", nom};
+    ligne.insert(ligne.end(), c.preparer.begin(), c.preparer.end());
+    const auto p = Executer(ligne, deux.Chemin());
+    ASSERT_EQ(p.Code, 0) << p.Erreurs;
+    ligne = {kCli, nom};
+    ligne.insert(ligne.end(), c.convertir.begin(), c.convertir.end());
+    const auto v = Executer(ligne, deux.Chemin());
+    ASSERT_EQ(v.Code, 0) << v.Erreurs;
+
+    EXPECT_EQ(essai::Contenu(une.Chemin()), essai::Contenu(deux.Chemin()));
+    for (const std::string& f : essai::Contenu(une.Chemin())) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(essai::Lire(une / f), essai::Lire(deux / f));
+    }
+    EXPECT_EQ(r.Sortie,
+              p.Sortie + Remplacer(v.Sortie, deux.Chemin().string(), une.Chemin().string()));
+    EXPECT_EQ(r.Erreurs,
+              Remplacer(p.Erreurs + v.Erreurs, "wav2eprom-cli preparer :", "wav2eprom-cli :"));
+  }
+}
+
+// Whatever fails, nothing is written and the earlier files stay; the usage errors are said
+// before anything is read.
+TEST(Preparer, EnUneCommandeRienOuTout) {
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5, 0.5);
+  Source(d / "bref.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.02, 0.5);
+  essai::Ecrire(d / "texte.m4a", Octets(3000, 'x'));
+  essai::Ecrire(d / "EPROM.BIN", Octets(10, 1));
+  std::filesystem::create_symlink("src.wav", d / "src-27c512.wav");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string erreur;  // the last line
+  } cas[] = {
+      {{"--normaliser", "src.wav"},
+       2,
+       "wav2eprom-cli : --frequence, --ajuster, --normaliser, --tramage et --rogner vont avec "
+       "--preparer"},
+      {{"--preparer", "--frequence", "8000", "--ajuster", "src.wav"},
+       2,
+       "wav2eprom-cli : --frequence et --ajuster s'excluent"},
+      {{"--preparer", "--frequence", "50000", "src.wav"},
+       2,
+       "wav2eprom-cli : fréquence refusée : 50000 (de 3001 à 34999 Hz)"},
+      {{"--preparer", "--memoire", "27c64", "--apercu", "src-27c64.wav", "src.wav"},
+       2,
+       "wav2eprom-cli : --apercu ne peut pas désigner src-27c64.wav"},
+      {{"--preparer", "texte.m4a"}, 1, "wav2eprom-cli : texte.m4a : format de son non reconnu"},
+      {{"--preparer", "absent.wav"},
+       1,
+       "wav2eprom-cli : absent.wav : Aucun fichier ou dossier de ce type"},
+      {{"--preparer", "--frequence", "8000", "bref.wav"},
+       1,
+       "wav2eprom-cli : bref-27c512.wav : trop court : 204 octets, moins de 1 ko ; rien n'a été "
+       "écrit"},
+  };
+  const auto avant = essai::Contenu(d.Chemin());
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> ligne = {kCli};
+    ligne.insert(ligne.end(), c.args.begin(), c.args.end());
+    const auto r = Executer(ligne, d.Chemin());
+    EXPECT_EQ(r.Code, c.code);
+    ASSERT_FALSE(r.Erreurs.empty());
+    const auto lignes = Lignes(r.Erreurs);
+    EXPECT_EQ(c.code == 2 ? lignes.at(lignes.size() - 2) : lignes.back(), c.erreur) << r.Erreurs;
+    EXPECT_EQ(essai::Contenu(d.Chemin()), avant);
+    EXPECT_EQ(essai::Lire(d / "EPROM.BIN"), Octets(10, 1));
+  }
+  // A link where the prepared WAV goes is replaced, never written through.
+  const Octets source = essai::Lire(d / "src.wav");
+  ASSERT_EQ(Executer({kCli, "--preparer", "src.wav"}, d.Chemin()).Code, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(d / "src-27c512.wav"));
+  EXPECT_EQ(essai::Lire(d / "src.wav"), source);
+}
+
+// From a phone's M4A to the chip's files in one command.
+TEST(Preparer, EnUneCommandeDepuisUnM4a) {
+  if (!Ffmpeg()) GTEST_SKIP() << "ffmpeg missing";
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 2.0, 0.3);
+  Encoder(d, "src.wav", "memo.m4a", "-c:a aac");
+  const auto r = Executer({kCli, "--preparer", "--memoire", "27c256", "memo.m4a"}, d.Chemin());
+  ASSERT_EQ(r.Code, 0) << r.Erreurs;
+  EXPECT_EQ(essai::Contenu(d.Chemin()),
+            (std::vector<std::string>{"EPROM.BIN", "EPROM.WAV", "memo-27c256.wav", "memo.m4a",
+                                      "src.wav"}));
+  EXPECT_EQ(essai::Lire(d / "EPROM.BIN").size(), 32768u);
+  EXPECT_NE(r.Sortie.find("remplie à 100,0 %\n\nAnalyse du fichier " +
+                          (d / "memo-27c256.wav").string() + " :\n"),
+            std::string::npos)
+      << r.Sortie;
+  EXPECT_NE(r.Erreurs.find("--normaliser gagnerait"), std::string::npos);
+}
+
+}  // namespace

@@ -692,11 +692,14 @@ TEST(Avertissements, ImageOuMessagesTropGrands) {
        "0       0x0000-0x1FFF  A15=0 A14=0 A13=0  demo.wav   0,743 s (tronqué, 4,746 s)  100,0 %\n"
        "1       0x2000-0x3FFF  A15=0 A14=0 A13=1  court.wav  0,363 s                     48,8 %\n"},
       {{"preparer", "demo.wav", "p.wav", "--memoire", "27c256", "--frequence", "8000"},
-       {"wav2eprom-cli preparer : attention : p.wav dure 4,746 s (37965 octets), plus que les "
+       {"wav2eprom-cli preparer : attention : la crête n'est qu'à -4,8 dBFS ; --normaliser "
+        "gagnerait 4,7 dB sur le bruit de la puce",
+        "wav2eprom-cli preparer : attention : p.wav dure 4,746 s (37965 octets), plus que les "
         "4,096 s (32768 octets) d'une 27c256 ; la conversion le tronquera"},
        "remplie à 115,9 %\n"},
       {{"preparer", "demo.wav", "p.wav", "--memoire", "27c256", "--ajuster"},
-       {},
+       {"wav2eprom-cli preparer : attention : la crête n'est qu'à -5,2 dBFS ; --normaliser "
+        "gagnerait 5,2 dB sur le bruit de la puce"},
        "remplie à 100,0 %\n"},
   };
   std::filesystem::create_directory(d / "p");

@@ -1,5 +1,8 @@
 #include "convertir.h"
 
+#include "principal.h"
+#include "raisons.h"
+
 #include "apercu_png.h"
 #include "chemins.h"
 #include "console.h"
@@ -29,8 +32,10 @@ void Signaler(const std::string& message) {
 
 // The overview may not take the place of the source or of the image's files.
 std::optional<std::string> ConflitApercu(const OptionsConversion& o) {
+  const std::string prepare =
+      o.Preparer ? NomPrepare(o.Source, *eprom::TypeDeTaille(o.TailleMem)) : o.Source;
   for (const std::string& autre :
-       {o.Source, std::string(eprom::kFichierBin), std::string(eprom::kFichierWav),
+       {o.Source, prepare, std::string(eprom::kFichierBin), std::string(eprom::kFichierWav),
         std::string(puce::kFichierHex), std::string(puce::kFichierSrec)}) {
     if (MemeFichier(*o.Apercu, autre))
       return "--apercu ne peut pas désigner " + eprom::Echapper(autre);
@@ -49,7 +54,12 @@ bool EcrireApercuSeul(const eprom::GrilleApercu& grille, const std::string& chem
 
 // The command line's own files, in the run's lot.
 bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::GrilleApercu>& grille,
-                     const eprom::ImageEprom& image, eprom::Lot& lot) {
+                     const eprom::ImageEprom& image, const SourcePreparee* preparee,
+                     eprom::Lot& lot) {
+  if (preparee) {
+    eprom::FichierDuLot* wav = lot.Ouvrir(preparee->Nom);
+    if (!wav || !wav->Ecrire(*preparee->Octets)) return false;
+  }
   if (o.Hex) {
     eprom::FichierDuLot* hex = lot.Ouvrir(puce::kFichierHex);
     if (!hex || !hex->Ecrire(puce::IntelHex(image))) return false;
@@ -66,21 +76,34 @@ bool AjouterFichiers(const OptionsConversion& o, const std::optional<eprom::Gril
 }
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille);
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille,
+             const SourcePreparee* preparee);
 
 }  // namespace
+
+int (*PreparerPuisConvertir)(const OptionsConversion& options) = nullptr;
 
 int ErreurUsage(const std::string& message) {
   return kConvertisseur.ErreurUsage(message);
 }
 
 int LancerConversion(std::span<char* const> args) {
-  return kConvertisseur.Lancer<OptionsConversion>(args, LireOptions, Convertir);
+  return kConvertisseur.Lancer<OptionsConversion>(
+      args, LireOptions, [](const OptionsConversion& o) { return Convertir(o); });
 }
 
-int Convertir(const OptionsConversion& o) {
+int Convertir(const OptionsConversion& o, const SourcePreparee* preparee) {
   if (o.Apercu) {
     if (const auto conflit = ConflitApercu(o)) return ErreurUsage(*conflit);
+  }
+  if (o.Preparer && !preparee) {
+    if (PreparerPuisConvertir) return PreparerPuisConvertir(o);
+    const int erreur = ErreurLancement();
+    const std::string chemin = CheminPreparateur();
+    Signaler("--preparer : preparer ne peut pas être lancé" +
+             (chemin.empty() ? std::string() : " (" + eprom::Echapper(chemin) + ")") + " : " +
+             eprom::RaisonSysteme(erreur));
+    return 1;
   }
   FenetreConsole f;
   f.Etat.TailleMem = o.TailleMem;
@@ -96,21 +119,25 @@ int Convertir(const OptionsConversion& o) {
   eprom::AjoutsAuLot ajouts;
   ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
     taille = image.TailleBin();
-    return AjouterFichiers(o, f.Grille, image, lot) &&
+    return AjouterFichiers(o, f.Grille, image, preparee, lot) &&
            (resume = puce::ResumeImage(image, o.TailleMem), true);
   };
 
-  eprom::ChoisirSource(f, CheminSource(o.Source));
+  if (preparee)
+    eprom::ChoisirSource(f, CheminSource(preparee->Nom), preparee->Octets);
+  else
+    eprom::ChoisirSource(f, CheminSource(o.Source));
   const std::uint32_t erreurs = eprom::ConvertirWav(f, &ajouts);
   std::fflush(stdout);  // the report comes before any message of ours on stderr
 
-  return Conclure(o, f, erreurs, ajouts, resume, taille);
+  return Conclure(o, f, erreurs, ajouts, resume, taille, preparee);
 }
 
 namespace {
 
 int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t erreurs,
-             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille) {
+             const eprom::AjoutsAuLot& ajouts, const std::string& resume, std::uint32_t taille,
+             const SourcePreparee* preparee) {
   if (erreurs == 0) {
     // The report ends with an empty line; the heading follows it.
     Dire(stdout, resume);
@@ -134,6 +161,16 @@ int Conclure(const OptionsConversion& o, const FenetreConsole& f, std::uint32_t 
   }
   // A refused source: its overview is still written when asked for, then the reason.
   if (o.Apercu && f.ApercuDessine) EcrireApercuSeul(*f.Grille, *o.Apercu);
+  if (preparee) {
+    // Only its length can be refused: the preparation wrote a WAV that the analysis takes.
+    const std::size_t n = preparee->Octets->size();
+    kConvertisseur.Signaler(
+        eprom::Echapper(preparee->Nom),
+        (erreurs & eprom::bits::kTropPetit)
+            ? "trop court : " + std::to_string(n) + " octets, moins de 1 ko ; rien n'a été écrit"
+            : std::string("refusé à l'analyse ; rien n'a été écrit"));
+    return 1;
+  }
   kConvertisseur.Signaler(eprom::Echapper(o.Source),
                           RefusSource(o.Source, erreurs).Phrase(eprom::Echapper(o.Source)));
   return 1;

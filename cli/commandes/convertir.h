@@ -9,7 +9,12 @@
 namespace eprom::cli {
 
 // Runs the conversion; gives the exit code (0 when every file asked for was written).
-int Convertir(const OptionsConversion& options);
+// With `preparee`, that is the source, and its file is written in the image's lot.
+int Convertir(const OptionsConversion& options, const SourcePreparee* preparee = nullptr);
+
+// What --preparer runs: set in preparer's program, which has the audio libraries; the
+// command line's own program starts that one instead (see LancerPreparateur).
+extern int (*PreparerPuisConvertir)(const OptionsConversion& options);
 
 // Reads the arguments after the program's name, then prints the help or the version, or
 // converts; gives the exit code.

@@ -1,9 +1,16 @@
 #include "options.h"
 
+#include <filesystem>
+
+#include "chemins.h"
+#include "texte.h"
+#include "valeurs.h"
+
 namespace eprom::cli {
 
 const char* const kUsage =
     "Usage : wav2eprom-cli [OPTIONS] SOURCE.WAV\n"
+    "        wav2eprom-cli --preparer [--frequence HZ] [--normaliser] [--rogner] SON\n"
     "Convertit un fichier WAV PCM 8 bits mono en image d'EPROM : EPROM.BIN et EPROM.WAV\n"
     "sont écrits dans le répertoire courant.\n"
     "\n"
@@ -17,6 +24,14 @@ const char* const kUsage =
     "  --hex                 écrire aussi EPROM.HEX, l'image au format Intel HEX\n"
     "  --srec                écrire aussi EPROM.S19, l'image en Motorola S-record\n"
     "  -h, --help            cette aide ; --version : le numéro de version\n"
+    "\n"
+    "  --preparer            prépare d'abord SOURCE, un enregistrement quelconque (MP3, M4A,\n"
+    "                        FLAC, WAV 16 bits stéréo... voir preparer --help), pour la\n"
+    "                        mémoire : SOURCE-27c256.wav est écrit avec EPROM.BIN et EPROM.WAV\n"
+    "                        (remplacé s'il existe) et le rapport est le sien. Avec lui :\n"
+    "    --frequence HZ      l'horloge du circuit ; sinon la plus haute fréquence à laquelle\n"
+    "                        tout le son tient dans la mémoire (--ajuster)\n"
+    "    --normaliser, --tramage, --rogner   comme pour preparer\n"
     "\n"
     "Une option s'écrit « --memoire 27c256 » ou « --memoire=27c256 », avant ou après les\n"
     "fichiers ; « -- » termine les options (pour un nom qui commence par « - »).\n"
@@ -61,6 +76,17 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
       {"sans-silence", "", Poser(o.Ajouter, false)},
       {"sans-fondu-entree", "", Poser(o.VolIn, false)},
       {"sans-fondu-sortie", "", Poser(o.VolOut, false)},
+      {"preparer", "", Poser(o.Preparer, true)},
+      {"frequence", "une fréquence en Hz",
+       [&](std::string_view v) -> std::optional<std::string> {
+         o.Frequence = LireFrequence(v, eprom::kFrequenceMin, eprom::kFrequenceMax);
+         if (!o.Frequence) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
+         return std::nullopt;
+       }},
+      {"ajuster", "", Poser(o.Ajuster, true)},
+      {"normaliser", "", Poser(o.Normaliser, true)},
+      {"tramage", "", Poser(o.Tramage, true)},
+      {"rogner", "", Poser(o.Rogner, true)},
   };
   Lecture lecture;
   if (auto erreur = LireArguments(args, options, lecture)) return erreur;
@@ -69,7 +95,16 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
   if (lecture.Positionnels.empty()) return "fichier source manquant";
   if (lecture.Positionnels.size() > 1) return "un seul fichier source est attendu";
   o.Source = lecture.Positionnels[0];
+  const bool reglage = o.Frequence || o.Ajuster || o.Normaliser || o.Tramage || o.Rogner;
+  if (reglage && !o.Preparer)
+    return "--frequence, --ajuster, --normaliser, --tramage et --rogner vont avec --preparer";
+  if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
   return std::nullopt;
+}
+
+std::string NomPrepare(const std::string& source, const eprom::TypeMemoire& memoire) {
+  return std::filesystem::path(source).stem().string() + "-" +
+         std::string(eprom::NomCourt(memoire)) + ".wav";
 }
 
 }  // namespace eprom::cli

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arguments.h"
 #include "memoires.h"
@@ -18,7 +20,21 @@ struct OptionsConversion {
   bool Hex = false, Srec = false;
   std::uint32_t TailleMem = eprom::kTypesMemoire[eprom::kTypeMemoireInitial].Taille;
   bool Tronquer = true, Ajouter = true, VolIn = true, VolOut = true;
+  // --preparer: the source is prepared for the memory first, in the same lot.
+  bool Preparer = false;
+  std::optional<std::uint32_t> Frequence;
+  bool Ajuster = false, Normaliser = false, Tramage = false, Rogner = false;
 };
+
+// A source prepared in the run, converted from memory under its name.
+struct SourcePreparee {
+  std::string Nom;
+  std::shared_ptr<const std::vector<std::uint8_t>> Octets;
+};
+
+// The name of the WAV that --preparer writes for `source` and memory `memoire`:
+// "message-27c256.wav" for "enregistrements/message.m4a", in the current folder.
+std::string NomPrepare(const std::string& source, const eprom::TypeMemoire& memoire);
 
 extern const char* const kUsage;
 

@@ -27,9 +27,11 @@ namespace {
 constexpr const char* kProgramme = "wav2eprom-cli preparer";
 constexpr const char* kUsage =
     "Usage : wav2eprom-cli preparer SOURCE SORTIE.wav [--frequence HZ | --ajuster]\n"
-    "                       [--memoire TYPE] [--normaliser] [--tramage]\n"
-    "Prépare un enregistrement quelconque (WAV 16/24/32 bits, flottant, stéréo, toute\n"
-    "fréquence, ou tout format que lit libsndfile) en WAV PCM 8 bits non signé mono.\n"
+    "                       [--memoire TYPE] [--normaliser] [--tramage] [--rogner]\n"
+    "Prépare un enregistrement quelconque en WAV PCM 8 bits non signé mono. Sont lus :\n"
+    "WAV (8 à 32 bits, flottant, ADPCM, toute fréquence, mono ou non), FLAC, MP3, Ogg\n"
+    "Vorbis et Opus, AIFF, CAF, W64 par libsndfile ; AAC et M4A (mémos vocaux des\n"
+    "téléphones), ALAC, WMA, AMR, WebM, Matroska, WavPack, AC-3 par FFmpeg.\n"
     "\n"
     "  --frequence HZ  l'horloge du circuit qui jouera la puce, de 3001 à 34999 Hz ; par\n"
     "                  défaut celle de la source si elle est dans cet intervalle, sinon 11025\n"
@@ -37,6 +39,8 @@ constexpr const char* kUsage =
     "  --memoire TYPE  type de mémoire (27c64 ... 27c080, ou 8 ... 1024 ko) ; 27c512 par défaut\n"
     "  --normaliser    porte la crête du son final à la pleine échelle\n"
     "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n"
+    "  --rogner        coupe le silence du début et de la fin (sous 1 % de la crête, en\n"
+    "                  gardant 0,1 s de chaque côté)\n"
     "  -h, --help      cette aide ; --version : le numéro de version\n"
     "\n"
     "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
@@ -60,6 +64,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
       {"ajuster", "", Poser(o.Ajuster, true)},
       {"normaliser", "", Poser(o.Normaliser, true)},
       {"tramage", "", Poser(o.Tramage, true)},
+      {"rogner", "", Poser(o.Rogner, true)},
   };
   Lecture lecture;
   if (auto erreur = LireArguments(args, options, lecture)) return erreur;
@@ -75,61 +80,8 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 
 namespace {
 
-// A progress line on a terminal, once the work has lasted a second and looks like
-// lasting more than two. Erased before any other message, ended at 100 % on success.
-class Progression {
- public:
-  void Avancer(double fait) {
-    if (!terminal_ || fait <= 0) return;
-    const auto maintenant = std::chrono::steady_clock::now();
-    const std::chrono::duration<double> ecoule = maintenant - debut_;
-    if (ecoule.count() < 1 || ecoule.count() / fait < 2 || maintenant - dernier_ < kPas) return;
-    dernier_ = maintenant;
-    const int pourcent = std::min(static_cast<int>(fait * 100), 99);
-    Dire(stderr, "\r" + std::string(kLigne) + std::to_string(pourcent) + " %");
-    affiche_ = true;
-  }
-  void Effacer() {
-    if (!affiche_) return;
-    Dire(stderr, "\r" + std::string(std::string_view(kLigne).size() + 6, ' ') + "\r");
-    affiche_ = false;
-  }
-  ~Progression() { Effacer(); }
-  void Finir() {
-    if (!affiche_) return;
-    Dire(stderr, "\r" + std::string(kLigne) + "100 %\n");
-    affiche_ = false;
-  }
-
- private:
-  static constexpr const char* kLigne = "préparation : ";
-  static constexpr std::chrono::milliseconds kPas{200};
-  bool terminal_ = ::isatty(STDERR_FILENO) == 1;
-  bool affiche_ = false;
-  std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now(), dernier_{};
-};
-
-// The terminal's side of a preparation: its messages under the command's name, the
-// progress line erased before each.
-class SuiviTerminal final : public preparation::Suivi {
- public:
-  void Signaler(const std::string& message) override {
-    progression_.Effacer();
-    kCommande.Signaler(message);
-  }
-  void Avancer(double fait) override { progression_.Avancer(fait); }
-  void EchecEcriture(const Lot& lot) override {
-    progression_.Effacer();
-    kCommande.EchecEcriture(lot);
-  }
-  void Finir() { progression_.Finir(); }
-
- private:
-  Progression progression_;
-};
-
 int Executer(const OptionsPreparer& o) {
-  SuiviTerminal suivi;
+  SuiviTerminal suivi(kCommande);
   LotDisque lot;
   preparation::Resultat r;
   if (!preparation::Preparer(o.Source, o.Destination, o, lot, suivi, r)) {
@@ -138,30 +90,21 @@ int Executer(const OptionsPreparer& o) {
     return 1;
   }
   suivi.Finir();
-  const TypeMemoire& m = o.Memoire;
-  const auto ecrits = r.Echantillons;
-  const auto cible = r.Frequence;
-  Dire(stdout, "Fréquence : " + std::to_string(cible) +
-                   " Hz, durée : " + Virgule(static_cast<double>(ecrits) / cible, 3) +
-                   " s, échantillons : " + std::to_string(ecrits) + ", mémoire " +
-                   std::string(NomCourt(m)) + " (" + Ko(m.Taille) + " ko) remplie à " +
-                   Virgule(100.0 * static_cast<double>(ecrits) / m.Taille, 1) + " %\n");
-  if (ecrits > m.Taille) {
-    std::fflush(stdout);
-    kCommande.Signaler("attention : " + Echapper(o.Destination) + " dure " +
-                       Virgule(static_cast<double>(ecrits) / cible, 3) + " s (" +
-                       std::to_string(ecrits) + " octets), plus que les " +
-                       Virgule(static_cast<double>(m.Taille) / cible, 3) + " s (" +
-                       std::to_string(m.Taille) + " octets) d'une " + std::string(NomCourt(m)) +
-                       " ; la conversion le tronquera");
-  }
+  Dire(stdout, preparation::Resume(o, r));
+  std::fflush(stdout);
+  for (const std::string& avis :
+       {preparation::ConseilNormaliser(o, r), preparation::Depassement(o.Destination, o, r)})
+    if (!avis.empty()) kCommande.Signaler(avis);
   return 0;
 }
 
 }  // namespace
 
 int Preparer(std::span<char* const> args) {
-  return kCommande.Lancer<OptionsPreparer>(args, LireOptions, [](const OptionsPreparer& options) {
+  const auto lire = [](std::span<const std::string_view> a, OptionsPreparer& o, Demande& d) {
+    return LireOptions(a, o, d);
+  };
+  return kCommande.Lancer<OptionsPreparer>(args, lire, [](const OptionsPreparer& options) {
     try {
       Reprendre(DossierDe(options.Destination));
       return Executer(options);

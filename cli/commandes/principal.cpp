@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "descripteurs.h"
+#include "principal.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -44,13 +45,25 @@ std::string CheminPreparateur() {
   return (moi.parent_path() / WAV2EPROM_PREPARATEUR).lexically_normal().string();
 }
 
-void LancerPreparateur(int argc, char** argv) {
+namespace {
+int erreurLancement = 0;
+}  // namespace
+
+int ErreurLancement() {
+  return erreurLancement;
+}
+
+void LancerPreparateur(int argc, char** argv, bool conversion) {
   const std::string chemin = CheminPreparateur();
-  if (chemin.empty()) return;
-  std::vector<char*> args{const_cast<char*>(chemin.c_str())};
-  args.insert(args.end(), argv + 2, argv + argc);
+  if (chemin.empty()) {
+    erreurLancement = errno;
+    return;
+  }
+  std::vector<char*> args{const_cast<char*>(conversion ? kNomConversion : chemin.c_str())};
+  args.insert(args.end(), argv + (conversion ? 1 : 2), argv + argc);
   args.push_back(nullptr);
   ::execv(chemin.c_str(), args.data());
+  erreurLancement = errno;
 }
 
 }  // namespace eprom::cli

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "lecture.h"
@@ -55,6 +57,61 @@ std::string Codage(std::uint16_t format) {
   }
 }
 
+bool Debute(std::span<const std::uint8_t> t, std::size_t a, std::string_view tag) {
+  return t.size() >= a + tag.size() &&
+         std::equal(tag.begin(), tag.end(), t.begin() + static_cast<std::ptrdiff_t>(a),
+                    [](char c, std::uint8_t o) { return static_cast<std::uint8_t>(c) == o; });
+}
+
+// The kinds of sound known by a tag at a fixed place, that preparer reads.
+struct Marque {
+  std::size_t Position;
+  std::string_view Tag;
+  const char* Genre;
+};
+constexpr Marque kMarques[] = {
+    {0, "ID3", "MP3"},
+    {28, "OpusHead", "Ogg Opus"},  // after the Ogg page header
+    {28, "\x01vorbis", "Ogg Vorbis"},
+    {28,
+     "\x7F"
+     "FLAC",
+     "Ogg FLAC"},
+    {0, "fLaC", "FLAC"},
+    {8, "3gp", "3GP"},  // after "ftyp", which the caller checks
+    {4, "ftyp", "MP4 ou M4A"},
+    {8, "AIFF", "AIFF"},
+    {8, "AIFC", "AIFF"},
+    {0, "caff", "CAF"},
+    {0, "\x1A\x45\xDF\xA3", "WebM ou Matroska"},
+    {0, "wvpk", "WavPack"},
+    {0, "#!AMR", "AMR"},
+    {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", "WMA"},
+    {8, "WAVE", "WAV RF64"},  // after "RF64"
+};
+
+// The kind of sound that a file's first bytes show, one that preparer reads; empty when
+// they show none that is sure.
+std::string Genre(std::span<const std::uint8_t> t) {
+  // MPEG audio layer III, and AAC in ADTS frames: the sync word, then a valid header.
+  if (t.size() >= 4 && t[0] == 0xFF && (t[1] & 0xE0) == 0xE0) {
+    if ((t[1] & 0x06) == 0x02 && (t[2] >> 4) != 0xF && ((t[2] >> 2) & 3) != 3) return "MP3";
+    if ((t[1] & 0xF6) == 0xF0) return "AAC";
+  }
+  // The tags that only count after another.
+  const bool ogg = Debute(t, 0, "OggS"), mp4 = Debute(t, 4, "ftyp");
+  const bool aiff = Debute(t, 0, "FORM"), rf64 = Debute(t, 0, "RF64");
+  for (const Marque& m : kMarques) {
+    const bool apres = m.Position == 28  ? ogg
+                       : m.Position == 8 ? (m.Tag == "3gp"    ? mp4
+                                            : m.Tag == "WAVE" ? rf64
+                                                              : aiff)
+                                         : true;
+    if (apres && Debute(t, m.Position, m.Tag)) return m.Genre;
+  }
+  return {};
+}
+
 // What the first bytes say, for a refusal at the analysis.
 Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   std::array<std::uint8_t, 263> t{};
@@ -63,7 +120,11 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   if (!f || !eprom::LireTout(f.Fd(), t.data(), t.size(), lu))
     return {RaisonOuverture(chemin, "illisible"), false};
   const bool riffWave = eprom::EstTag(t, 0, "RIFF") && eprom::EstTag(t, 8, "WAVE");
-  if (!riffWave) return {"ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)"};
+  if (!riffWave) {
+    const std::string genre = Genre(std::span(t).first(static_cast<std::size_t>(lu)));
+    if (!genre.empty()) return {"ce n'est pas un fichier WAV mais un son " + genre, true};
+    return {"ce n'est pas un fichier WAV (il ne commence pas par « RIFF » « WAVE »)"};
+  }
   Refus r;
   if (erreurs & bits::kWaveFmt) {
     Ajouter(r.Raison, "son bloc « fmt » ne suit pas l'en-tête");

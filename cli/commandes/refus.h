@@ -8,8 +8,8 @@ namespace eprom::cli {
 
 struct Refus {
   std::string Raison;
-  // The file is a WAV whose format is the problem (bits, channels, rate, compression,
-  // layout): preparer makes one the converter takes.
+  // The file is a sound that preparer reads: a WAV whose format is the problem (bits,
+  // channels, rate, compression, layout), or another kind (MP3, M4A, FLAC...).
   bool APreparer = false;
 
   // The reason, with the way to preparer where it applies, for the source named `nom`.
