@@ -26,6 +26,8 @@ class Decodeur {
 // The module's one entry: a decoder for `chemin`, or null with `raison` set.
 using FabriqueDecodeur = Decodeur* (*)(const char* chemin, std::string* raison);
 inline constexpr const char* kFabriqueDecodeur = "wav2eprom_decodeur";
-inline constexpr const char* kModuleDecodeur = "wav2eprom-ffmpeg.so";
+// Beside preparer's program, in a folder of its own: a private module, not a library
+// for the system's loader cache.
+inline constexpr const char* kModuleDecodeur = "modules/wav2eprom-ffmpeg.so";
 
 }  // namespace eprom::preparation

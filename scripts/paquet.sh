@@ -42,7 +42,7 @@ travail=$(mktemp -d)
 cp /usr/share/wav2eprom/accueil.wav "$travail/"
 (cd "$travail" && wav2eprom-cli accueil.wav >/dev/null && cmp <(tail -c +57 EPROM.WAV) EPROM.BIN)
 test -x /usr/lib/wav2eprom/wav2eprom-preparer
-test -f /usr/lib/wav2eprom/wav2eprom-ffmpeg.so
+test -f /usr/lib/wav2eprom/modules/wav2eprom-ffmpeg.so
 # The page, for any computer with a browser.
 test -s /usr/share/wav2eprom/web/wav2eprom.html
 (cd "$travail" && wav2eprom-cli preparer accueil.wav prepare.wav --frequence 8000 >/dev/null &&

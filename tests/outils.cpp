@@ -212,11 +212,13 @@ std::string ProgrammesPourTous(const std::string& cli, const std::filesystem::pa
   fs::copy_file(source, copie, fs::copy_options::overwrite_existing);
   fs::copy_file(source.parent_path() / ".." / aide, dossier / aide,
                 fs::copy_options::overwrite_existing);
-  const fs::path module = aide.parent_path() / "wav2eprom-ffmpeg.so";
+  const fs::path module = aide.parent_path() / "modules/wav2eprom-ffmpeg.so";
+  fs::create_directories(dossier / module.parent_path());
   fs::copy_file(source.parent_path() / ".." / module, dossier / module,
                 fs::copy_options::overwrite_existing);
-  for (const fs::path& p : {dossier, dossier / "bin", dossier / "lib", dossier / "lib/wav2eprom",
-                            copie, dossier / aide, dossier / module})
+  for (const fs::path& p :
+       {dossier, dossier / "bin", dossier / "lib", dossier / "lib/wav2eprom",
+        dossier / module.parent_path(), copie, dossier / aide, dossier / module})
     fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   return copie.string();

@@ -35,7 +35,7 @@ grep -q "échantillons : 800," sortie || echec "preparer a dit : $(cat sortie)"
 [ $? = 2 ] && grep -q "Essayez « wav2eprom-cli preparer --help »" erreur || echec "usage : $(cat erreur)"
 
 # FFmpeg's libraries load only for a file that libsndfile does not read.
-[ -f "$(dirname "$aide")/wav2eprom-ffmpeg.so" ] || echec "pas de module FFmpeg"
+[ -f "$(dirname "$aide")/modules/wav2eprom-ffmpeg.so" ] || echec "pas de module FFmpeg"
 besoins "$aide" | grep -E 'libav|libsw' && echec "preparer charge FFmpeg au démarrage"
 LD_DEBUG=files "$cli" preparer s.wav f.wav 2>&1 >/dev/null | grep -q libavcodec &&
   echec "FFmpeg chargé pour un WAV"

@@ -843,3 +843,30 @@ TEST(Preparer, EnUneCommandeDepuisUnM4a) {
 }
 
 }  // namespace
+
+namespace {
+
+// --progression, for the window: one line per percent reached, in order, ending at 100 %,
+// whatever stderr is; the summary on stdout as always.
+TEST(Preparer, ProgressionEnLignes) {
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3.0, 0.9);
+  const auto r =
+      Executer({kCli, "preparer", "src.wav", "o.wav", "--ajuster", "--normaliser", "--progression"},
+               d.Chemin());
+  ASSERT_EQ(r.Code, 0) << r.Erreurs;
+  const auto lignes = Lignes(r.Erreurs);
+  ASSERT_GE(lignes.size(), 3u);
+  int avant = -1;
+  for (const std::string& l : lignes) {
+    ASSERT_EQ(l.rfind("préparation : ", 0), 0u) << l;
+    ASSERT_EQ(l.substr(l.size() - 2), " %") << l;
+    const int n = std::stoi(l.substr(std::string("préparation : ").size()));
+    EXPECT_GT(n, avant) << l;
+    avant = n;
+  }
+  EXPECT_EQ(lignes.back(), "préparation : 100 %");
+  EXPECT_EQ(Lignes(r.Sortie).size(), 1u);
+}
+
+}  // namespace

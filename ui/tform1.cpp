@@ -1,15 +1,19 @@
 #include "tform1.h"
 
+#include <cerrno>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -18,7 +22,10 @@
 
 #include "conversion.h"
 #include "disposition.h"
+#include "fichiers_eprom.h"
 #include "memoires.h"
+#include "raisons.h"
+#include "refus.h"
 #include "selection.h"
 #include "texte.h"
 #include "wav2eprom.xpm"
@@ -161,6 +168,7 @@ TForm1::TForm1(QWidget* parent)
   });
 
   setAcceptDrops(true);
+  preparateur_ = QCoreApplication::applicationDirPath() + "/" + WAV2EPROM_PREPARATEUR;
 
   FormCreate(this);
   BoutonQuitter->setFocus();
@@ -197,6 +205,13 @@ void TForm1::Centrer() {
   }
 }
 
+const QStringList& TForm1::FiltresDialogue() {
+  static const QStringList filtres = {
+      QStringLiteral("Fichiers WAV PCM 8 bit non compressés (*.WAV)"),
+      QStringLiteral("Tous les sons (*.wav *.flac *.mp3 *.m4a *.aac *.ogg *.opus)")};
+  return filtres;
+}
+
 DialogueWav* TForm1::OpenDialogWAV() {
   if (dialogue_) return dialogue_;
   // The dialog reads the MIME database, the icon theme and the folder: not before the
@@ -207,7 +222,7 @@ DialogueWav* TForm1::OpenDialogWAV() {
   dialogue_->setFileMode(QFileDialog::ExistingFile);
   dialogue_->setAcceptMode(QFileDialog::AcceptOpen);
   // The dialog's model matches names without regard to case: *.WAV takes *.wav too.
-  dialogue_->setNameFilter(QStringLiteral("Fichiers WAV PCM 8 bit non compressés (*.WAV)"));
+  dialogue_->setNameFilters(FiltresDialogue());
   dialogue_->setDefaultSuffix(QStringLiteral("WAV"));
   dialogue_->setDirectory(QDir::currentPath());
   return dialogue_;
@@ -305,7 +320,101 @@ bool TForm1::eventFilter(QObject* objet, QEvent* e) {
 }
 
 void TForm1::BoutonConvertirClick(QObject*) {
-  eprom::ConvertirWav(*this);
+  const std::string source = etat_.NomFichierWav;  // a refusal may clear the selection
+  eprom::AjoutsAuLot ajouts;                       // to hear why the files were not written
+  const std::uint32_t erreurs = eprom::ConvertirWav(*this, &ajouts);
+  if ((erreurs & eprom::bits::kCreation) && !ajouts.CauseFichier.empty()) {
+    const bool permission = ajouts.CauseRaison == eprom::RaisonSysteme(EACCES) ||
+                            ajouts.CauseRaison == eprom::RaisonSysteme(EPERM) ||
+                            ajouts.CauseRaison == eprom::RaisonSysteme(EROFS);
+    AjouterAvis(eprom::Echapper(QDir::current().filePath(Qs(ajouts.CauseFichier)).toStdString()) +
+                " : " + ajouts.CauseRaison +
+                (permission ? " ; copiez la source dans un dossier à vous" : ""));
+  } else if (erreurs != 0 && !source.empty() && !(erreurs & eprom::bits::kCreation)) {
+    ProposerPreparation(source, erreurs);
+  }
+}
+
+void TForm1::ProposerPreparation(const std::string& source, std::uint32_t erreurs) {
+  const eprom::Refus refus = eprom::RefusSource(source, erreurs);
+  const QFileInfo info(Qs(source));
+  AjouterAvis(eprom::Echapper(info.fileName().toStdString()) + " : " + refus.Raison);
+  if (!refus.APreparer || preparateur_.isEmpty()) return;
+  const eprom::TypeMemoire memoire = *eprom::TypeDeTaille(etat_.TailleMem);
+  const QString nom = info.completeBaseName() + '-' + Qs(eprom::NomCourt(memoire)) + ".wav";
+  const QString sortie = info.dir().filePath(nom);
+  const QString question =
+      QStringLiteral(
+          "Ce son n'est pas un WAV que la conversion accepte, mais il peut être "
+          "préparé pour la %1 : mixé en mono, en 8 bits, à la plus haute fréquence "
+          "à laquelle il tient tout entier, sa crête portée à la pleine échelle.\n\n"
+          "Le préparer dans %2, à côté de la source ?")
+          .arg(Qs(eprom::NomCourt(memoire)), nom);
+  if (QMessageBox::question(this, QStringLiteral("Préparer l'enregistrement"), question) !=
+      QMessageBox::Yes)
+    return;
+  if (QFileInfo::exists(sortie) &&
+      QMessageBox::question(this, QStringLiteral("Préparer l'enregistrement"),
+                            QStringLiteral("%1 existe déjà. Le remplacer ?").arg(nom),
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+    return;
+  QString resume;
+  QStringList messages;
+  if (!Preparer(info.absoluteFilePath(), sortie, resume, messages)) {
+    for (const QString& m : messages) AjouterAvis(m.toStdString());
+    return;
+  }
+  ChoisirFichier(sortie);
+  // preparer's summary, a line for each of its parts.
+  AjouterLigne(" Préparation de " + eprom::Echapper(info.fileName().toStdString()) + " :");
+  for (const QString& ligne : resume.split('\n', Qt::SkipEmptyParts))
+    for (const QString& partie : ligne.split(QStringLiteral(", ")))
+      AjouterLigne(" " + partie.toStdString());
+  for (const QString& m : messages) AjouterAvis(m.toStdString());
+  AjouterLigne(" Cliquez sur Convertir.");
+}
+
+bool TForm1::Preparer(const QString& source, const QString& sortie, QString& resume,
+                      QStringList& messages) {
+  QProcess p;
+  p.setProgram(preparateur_);
+  p.setArguments({source, sortie, QStringLiteral("--memoire"),
+                  Qs(eprom::NomCourt(*eprom::TypeDeTaille(etat_.TailleMem))),
+                  QStringLiteral("--ajuster"), QStringLiteral("--normaliser"),
+                  QStringLiteral("--progression")});
+  p.setStandardInputFile(QProcess::nullDevice());
+  const QString nom = QFileInfo(source).fileName();
+  QByteArray erreurs;
+  // Its lines of progress into the status bar as they come; the window is painted
+  // meanwhile, and input waits for the end, as during a run's wait for a folder.
+  connect(&p, &QProcess::readyReadStandardError, this, [&] {
+    erreurs += p.readAllStandardError();
+    for (qsizetype fin; (fin = erreurs.indexOf('\n')) >= 0; erreurs.remove(0, fin + 1)) {
+      const QString ligne = QString::fromUtf8(erreurs.left(fin));
+      if (ligne.startsWith(QStringLiteral("préparation : ")))
+        StatusBar1->Message(QStringLiteral("Préparation de %1 : %2").arg(nom, ligne.mid(14)));
+      else
+        messages << ligne.section(QStringLiteral(" : "), 1);  // without the command's name
+    }
+  });
+  StatusBar1->Message(QStringLiteral("Préparation de %1 : 0 %").arg(nom));
+  p.start();
+  QEventLoop attente;
+  connect(&p, &QProcess::finished, &attente, &QEventLoop::quit);
+  connect(&p, &QProcess::errorOccurred, &attente, [&](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) attente.quit();
+  });
+  if (p.state() != QProcess::NotRunning) attente.exec(QEventLoop::ExcludeUserInputEvents);
+  StatusBar1->Message(QString());
+  if (p.error() == QProcess::FailedToStart) {
+    messages << QStringLiteral("le programme de préparation (%1) ne peut pas être lancé : %2")
+                    .arg(preparateur_, p.errorString());
+    return false;
+  }
+  p.waitForFinished();
+  resume = QString::fromUtf8(p.readAllStandardOutput());
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 void TForm1::CBtypememChange(QObject*) {
@@ -423,26 +532,29 @@ void TForm1::TemoinFenetre::FinAttente() {
 }
 
 void TForm1::TemoinFenetre::Avis(const std::string& texte) {
+  f_.AjouterAvis(texte);
+}
+
+void TForm1::AjouterAvis(const std::string& texte) {
   // As the player's interruptions: set apart, each line within the report's width.
-  const QFontMetrics m(f_.Memo->font());
+  const QFontMetrics m(Memo->font());
   const int colonnes = std::max(
-      20,
-      (f_.Memo->viewport()->width() - 8) / std::max(1, m.horizontalAdvance(QLatin1Char('M'))) - 1);
-  if (!f_.Memo->document()->lastBlock().text().isEmpty()) f_.AjouterLigne("");
+      20, (Memo->viewport()->width() - 8) / std::max(1, m.horizontalAdvance(QLatin1Char('M'))) - 1);
+  if (!Memo->document()->lastBlock().text().isEmpty()) AjouterLigne("");
   QString ligne;
   for (QString mot : Qs(texte).split(' ', Qt::SkipEmptyParts)) {
     if (!ligne.isEmpty() && ligne.size() + 1 + mot.size() > colonnes) {
-      f_.AjouterLigne(" " + ligne.toStdString());
+      AjouterLigne(" " + ligne.toStdString());
       ligne.clear();
     }
     while (mot.size() > colonnes) {
-      f_.AjouterLigne(" " + mot.left(colonnes).toStdString());
+      AjouterLigne(" " + mot.left(colonnes).toStdString());
       mot = mot.mid(colonnes);
     }
     ligne += (ligne.isEmpty() ? "" : " ") + mot;
   }
-  if (!ligne.isEmpty()) f_.AjouterLigne(" " + ligne.toStdString());
-  f_.AjouterLigne("");
+  if (!ligne.isEmpty()) AjouterLigne(" " + ligne.toStdString());
+  AjouterLigne("");
 }
 
 }  // namespace eprom::ui

@@ -77,6 +77,12 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   // The local file a drop would choose, or an empty text when the drop is refused.
   static QString FichierDepose(const QMimeData* donnees);
 
+  // preparer's program, which prepares a sound the conversion refuses (beside this
+  // program's own file unless told).
+  void Preparateur(const QString& chemin) { preparateur_ = chemin; }
+  // The dialog's filters: the 8-bit WAV files the conversion takes, then every sound.
+  static const QStringList& FiltresDialogue();
+
  protected:
   void showEvent(QShowEvent* e) override;
   bool event(QEvent* e) override;
@@ -105,6 +111,14 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   eprom::EcrivainDisque ecrivain_{&temoin_};
   // Chooses `chemin` as an accepted name of the dialog does.
   void ChoisirFichier(const QString& chemin);
+  // In the report, `texte` set apart by empty lines, in lines of the report's width.
+  void AjouterAvis(const std::string& texte);
+  // After a refused run: the reason, then the offer to prepare a sound preparer reads.
+  void ProposerPreparation(const std::string& source, std::uint32_t erreurs);
+  // Runs preparer from `source` to `sortie` for the chosen memory, its progress in the
+  // status bar; its messages in `messages`, its summary in `resume`.
+  bool Preparer(const QString& source, const QString& sortie, QString& resume,
+                QStringList& messages);
   void Centrer();
 
   DialogueWav* dialogue_ = nullptr;
@@ -113,6 +127,7 @@ class TForm1 : public QWidget, public eprom::Fenetre {
   bool centreAvecCadre_ = false;
   int lignes_ = 0;  // lines in Memo
   QString dernierChemin_;
+  QString preparateur_;
 };
 
 }  // namespace eprom::ui

@@ -41,6 +41,9 @@ constexpr const char* kUsage =
     "  --tramage       ajoute un tramage triangulaire (TPDF) ; sans lui, le silence reste 0x80\n"
     "  --rogner        coupe le silence du début et de la fin (sous 1 % de la crête, en\n"
     "                  gardant 0,1 s de chaque côté)\n"
+    "  --progression   une ligne « préparation : N % » à chaque pour cent, sur la sortie\n"
+    "                  d'erreur (pour le programme qui le lance ; sur un terminal, la\n"
+    "                  progression s'affiche d'elle-même quand le travail dure)\n"
     "  -h, --help      cette aide ; --version : le numéro de version\n"
     "\n"
     "La sortie est écrite en entier ou pas du tout ; elle ne peut pas être la source.\n"
@@ -65,6 +68,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
       {"normaliser", "", Poser(o.Normaliser, true)},
       {"tramage", "", Poser(o.Tramage, true)},
       {"rogner", "", Poser(o.Rogner, true)},
+      {"progression", "", Poser(o.Progression, true)},
   };
   Lecture lecture;
   if (auto erreur = LireArguments(args, options, lecture)) return erreur;
@@ -81,7 +85,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
 namespace {
 
 int Executer(const OptionsPreparer& o) {
-  SuiviTerminal suivi(kCommande);
+  SuiviTerminal suivi(kCommande, o.Progression);
   LotDisque lot;
   preparation::Resultat r;
   if (!preparation::Preparer(o.Source, o.Destination, o, lot, suivi, r)) {

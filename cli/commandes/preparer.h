@@ -22,6 +22,7 @@ namespace eprom::cli {
 // The pipeline's settings, and the two files the command names.
 struct OptionsPreparer : preparation::Reglages {
   std::string Source, Destination;
+  bool Progression = false;  // --progression, for the window
 };
 
 // Reads the arguments after the command's name: a usage error's message, or nothing;
@@ -40,13 +41,21 @@ int ConvertirPrepare(const OptionsConversion& options);
 // lasting more than two. Erased before any other message, ended at 100 % on success.
 class Progression {
  public:
+  // `lignes`: for a program that reads it, a line "préparation : N %" each time N grows,
+  // from the start and whatever stderr is.
+  explicit Progression(bool lignes = false) : lignes_(lignes) {}
   void Avancer(double fait) {
+    const int pourcent = std::min(static_cast<int>(fait * 100), 99);
+    if (lignes_) {
+      if (pourcent > dit_)
+        Dire(stderr, std::string(kLigne) + std::to_string(dit_ = pourcent) + " %\n");
+      return;
+    }
     if (!terminal_ || fait <= 0) return;
     const auto maintenant = std::chrono::steady_clock::now();
     const std::chrono::duration<double> ecoule = maintenant - debut_;
     if (ecoule.count() < 1 || ecoule.count() / fait < 2 || maintenant - dernier_ < kPas) return;
     dernier_ = maintenant;
-    const int pourcent = std::min(static_cast<int>(fait * 100), 99);
     Dire(stderr, "\r" + std::string(kLigne) + std::to_string(pourcent) + " %");
     affiche_ = true;
   }
@@ -57,6 +66,7 @@ class Progression {
   }
   ~Progression() { Effacer(); }
   void Finir() {
+    if (lignes_) Dire(stderr, std::string(kLigne) + "100 %\n");
     if (!affiche_) return;
     Dire(stderr, "\r" + std::string(kLigne) + "100 %\n");
     affiche_ = false;
@@ -65,6 +75,8 @@ class Progression {
  private:
   static constexpr const char* kLigne = "préparation : ";
   static constexpr std::chrono::milliseconds kPas{200};
+  bool lignes_;
+  int dit_ = -1;
   bool terminal_ = ::isatty(STDERR_FILENO) == 1;
   bool affiche_ = false;
   std::chrono::steady_clock::time_point debut_ = std::chrono::steady_clock::now(), dernier_{};
@@ -74,7 +86,8 @@ class Progression {
 // `commande`, the progress line erased before each.
 class SuiviTerminal final : public preparation::Suivi {
  public:
-  explicit SuiviTerminal(const Commande& commande) : commande_(commande) {}
+  explicit SuiviTerminal(const Commande& commande, bool lignes = false)
+      : commande_(commande), progression_(lignes) {}
   void Signaler(const std::string& message) override {
     progression_.Effacer();
     commande_.Signaler(message);

@@ -3,6 +3,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include "conversion.h"
 #include "fenetre_memoire.h"
 #include "memoires.h"
+#include "outils.h"
 #include "selection.h"
 #include "tform1.h"
 
@@ -67,6 +71,38 @@ class TestFenetre : public EssaiFenetre {
     QCoreApplication::processEvents();
     return vue;
   }
+  // Reads a question box, then presses `reponse`; `ensuite` runs just before.
+  static void Repondre(QWidget* w, BoiteVue& vue, QMessageBox::StandardButton reponse,
+                       const std::function<void()>& ensuite = {}) {
+    auto* b = qobject_cast<QMessageBox*>(w);
+    if (!b) return;
+    vue.vue = true;
+    vue.titre = b->windowTitle();
+    vue.texte = b->text();
+    if (ensuite) ensuite();
+    b->button(reponse)->click();
+  }
+  // A picture of `w` in $CAPTURES, when it is set: to look at, never compared.
+  static void Capturer(QWidget* w, const char* nom) {
+    const QString dossierCaptures = qEnvironmentVariable("CAPTURES");
+    if (!dossierCaptures.isEmpty())
+      w->grab().save(QDir(dossierCaptures).filePath(QString::fromUtf8(nom) + ".png"));
+  }
+  // Half a second of a tone as 24-bit stereo at 44.1 kHz, which the conversion refuses.
+  static void EcrireWav24Stereo(const QString& chemin) {
+    essai::Wav w;
+    w.Canaux = 2;
+    w.Bits = 24;
+    w.Alignement = 6;
+    w.Frequence = 44100;
+    w.OctetsParSeconde = 44100 * 6;
+    for (int i = 0; i < 22050; ++i) {
+      const auto v = static_cast<std::int32_t>(3000000 * std::sin(i * 0.0627));
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 3; ++k) w.Echantillons.push_back(static_cast<std::uint8_t>(v >> 8 * k));
+    }
+    essai::Ecrire(QFile::encodeName(chemin).toStdString(), w.Construire());
+  }
   // A run that ends without any box.
   void ConvertirSansBoite() {
     QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
@@ -83,6 +119,7 @@ class TestFenetre : public EssaiFenetre {
  private slots:
   void init() {
     QVERIFY(Montrer());
+    f->Preparateur(QStringLiteral(WAV2EPROM_PREPARATEUR));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
   }
@@ -172,7 +209,10 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(f->StatusBar1->Panneau(2), QRect(330, 0, 217, 22));
     QCOMPARE(f->StatusBar1->Textes().at(1), QStringLiteral("V 1.2 - janvier 2004"));
     QCOMPARE(f->OpenDialogWAV()->nameFilters(),
-             QStringList{"Fichiers WAV PCM 8 bit non compressés (*.WAV)"});
+             (QStringList{"Fichiers WAV PCM 8 bit non compressés (*.WAV)",
+                          "Tous les sons (*.wav *.flac *.mp3 *.m4a *.aac *.ogg *.opus)"}));
+    QCOMPARE(f->OpenDialogWAV()->selectedNameFilter(),
+             QStringLiteral("Fichiers WAV PCM 8 bit non compressés"));
     QCOMPARE(f->OpenDialogWAV()->defaultSuffix(), QStringLiteral("WAV"));
     QCOMPARE(f->OpenDialogWAV()->fileMode(), QFileDialog::ExistingFile);
   }
@@ -233,6 +273,158 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(vus, (QStringList{"a.wav", "B.WAV", "c.Wav"}));
   }
 
+  // The second filter lists every sound that preparer reads.
+  void filtreTousLesSons() {
+    const QDir sons(dossier.filePath(QStringLiteral("sons")));
+    QVERIFY(sons.mkpath("."));
+    for (const char* nom :
+         {"a.wav", "b.M4A", "c.mp3", "d.flac", "e.ogg", "f.opus", "g.aac", "h.txt", "i.bin"}) {
+      QFile fichier(sons.filePath(nom));
+      QVERIFY(fichier.open(QIODevice::WriteOnly));
+    }
+    QStringList vus;
+    QuandModal([&vus, &sons](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      d->setDirectory(sons);
+      d->selectNameFilter(d->nameFilters().at(1));
+      auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      QTRY_VERIFY_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()) > 0, 5000);
+      QTest::qWait(200);
+      for (int i = 0; i < vue->model()->rowCount(vue->rootIndex()); ++i)
+        vus << vue->model()->index(i, 0, vue->rootIndex()).data().toString();
+      d->reject();
+    });
+    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
+    vus.sort(Qt::CaseInsensitive);
+    QCOMPARE(vus, (QStringList{"a.wav", "b.M4A", "c.mp3", "d.flac", "e.ogg", "f.opus", "g.aac"}));
+  }
+
+  // A 24-bit stereo WAV: the refusal's report as it always was, then the reason, then the
+  // offer. Yes prepares it beside the source through preparer's program and selects it;
+  // Convertir then gives the image that the command line's --preparer gives.
+  void sonRefusePrepareEtConverti() {
+    const QString source = dossier.filePath(QStringLiteral("voix 24.wav"));
+    EcrireWav24Stereo(source);
+    f->CBtypemem->setCurrentIndex(2);  // 27c256
+    f->CBtypememChange(f->CBtypemem);
+    Ouvrir(source);
+    QStringList rapport;
+    BoiteVue question;
+    QuandModal([&](QWidget* w) {
+      rapport = LignesMemo(*f);
+      Capturer(w, "question");
+      Capturer(f.get(), "refus");
+      Repondre(w, question, QMessageBox::Yes);
+    });
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QVERIFY(question.vue);
+    QCOMPARE(question.titre, QStringLiteral("Préparer l'enregistrement"));
+    QVERIFY2(question.texte.contains("pour la 27c256") &&
+                 question.texte.contains("Le préparer dans voix 24-27c256.wav, à côté de la "
+                                         "source ?"),
+             qPrintable(question.texte));
+    const qsizetype refus =
+        rapport.indexOf(QStringLiteral("L'analyse indique une erreur dans le "
+                                       "Fichier WAV"));
+    QVERIFY(refus > 0);
+    QCOMPARE(rapport.mid(refus, 4),
+             (QStringList{"L'analyse indique une erreur dans le Fichier WAV",
+                          "Celui-ci n'est pas compatible : ",
+                          "Son format doit être : WAV, PCM, 8 bits, non signé.",
+                          "la conversion en fichier BIN est impossible !"}));
+    QCOMPARE(rapport.mid(refus + 4).join(' ').simplified(),
+             QStringLiteral("voix 24.wav : 2 canaux (mono attendu), en 24 bits (8 attendus), "
+                            "échantillonné à 44100 Hz (de 3001 à 34999 Hz attendus)"));
+    // Selected, the summary in the report, then converted by the usual click.
+    const QString prepare = dossier.filePath(QStringLiteral("voix 24-27c256.wav"));
+    QVERIFY(QFile::exists(prepare));
+    QCOMPARE(f->Selection().NomFichierWav, prepare.toStdString());
+    const QString apres = f->Memo->toPlainText();
+    QVERIFY2(apres.endsWith(" Préparation de voix 24.wav :\n"
+                            " Fréquence : 34999 Hz\n"
+                            " durée : 0,500 s\n"
+                            " échantillons : 17500\n"
+                            " mémoire 27c256 (32 ko) remplie à 53,4 %\n"
+                            " Cliquez sur Convertir."),
+             qPrintable(apres));
+    QCOMPARE(f->StatusBar1->Message(), QString());
+    Capturer(f.get(), "prepare");
+    ConvertirSansBoite();
+    QVERIFY(LignesMemo(*f).contains(QStringLiteral("Conversion du fichier réussie !")));
+    Capturer(f.get(), "converti");
+
+    QTemporaryDir cli;
+    QVERIFY(QFile::copy(source, cli.filePath("voix 24.wav")));
+    QProcess p;
+    p.setWorkingDirectory(cli.path());
+    p.start(QStringLiteral(WAV2EPROM_CLI),
+            {"--preparer", "--memoire", "27c256", "--normaliser", "voix 24.wav"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    for (const char* nom : {"EPROM.BIN", "EPROM.WAV", "voix 24-27c256.wav"}) {
+      QFile a(dossier.filePath(nom)), b(cli.filePath(nom));
+      QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+      QVERIFY2(a.readAll() == b.readAll(), nom);
+    }
+  }
+
+  // No, or No to replacing a file already there: nothing is written. A refusal that
+  // preparer cannot mend (a cut data chunk) gives the reason and no offer.
+  void preparationRefuseeOuInutile() {
+    const QDir ici(dossier.filePath(QStringLiteral("refus")));
+    QVERIFY(ici.mkpath("."));
+    const QString source = ici.filePath(QStringLiteral("stereo.wav"));
+    EcrireWav24Stereo(source);
+    Ouvrir(source);
+    for (const QString& existant : {QString(), QStringLiteral("ancien")}) {
+      const QString prepare = ici.filePath(QStringLiteral("stereo-27c512.wav"));
+      if (!existant.isEmpty()) {
+        QFile a(prepare);
+        QVERIFY(a.open(QIODevice::WriteOnly) && a.write(existant.toUtf8()) > 0);
+      }
+      QList<BoiteVue> vues(2);
+      QuandModal([&](QWidget* w) {
+        if (existant.isEmpty())
+          Repondre(w, vues[0], QMessageBox::No);
+        else
+          Repondre(w, vues[0], QMessageBox::Yes, [&] {
+            QuandModal([&](QWidget* w2) { Repondre(w2, vues[1], QMessageBox::No); });
+          });
+      });
+      QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+      QVERIFY(vues[0].vue);
+      QCOMPARE(vues[1].vue, !existant.isEmpty());
+      if (!existant.isEmpty()) {
+        QCOMPARE(vues[1].texte, QStringLiteral("stereo-27c512.wav existe déjà. Le remplacer ?"));
+        QFile a(prepare);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), existant.toUtf8());
+      } else {
+        QVERIFY(!QFile::exists(prepare));
+      }
+      QStringList attendus{"stereo-27c512.wav", "stereo.wav"};
+      if (existant.isEmpty()) attendus.removeFirst();
+      QCOMPARE(ici.entryList(QDir::Files), attendus);
+      Ouvrir(source);
+    }
+    essai::Wav coupe;
+    coupe.Echantillons = essai::Octets(4000, 0x80);
+    coupe.CompteAuto = false;
+    coupe.Compte = 9000;
+    essai::Ecrire(QFile::encodeName(dossier.filePath("coupe.wav")).toStdString(),
+                  coupe.Construire());
+    Ouvrir(dossier.filePath("coupe.wav"));
+    ConvertirSansBoite();
+    const QStringList lignes = LignesMemo(*f);
+    const qsizetype refus =
+        lignes.indexOf(QStringLiteral("la conversion en fichier BIN est "
+                                      "impossible !"));
+    QVERIFY(refus > 0);
+    QCOMPARE(lignes.last(), QString());
+    QCOMPARE(lignes.mid(refus + 1).join(' ').simplified(),
+             QStringLiteral("coupe.wav : tronqué : son bloc « data » dépasse la fin du fichier"));
+  }
+
   void bonFichierChoisiEtConverti() {
     const QString source = Copier("sous dossier/accueil.wav");
     QDir::setCurrent(QDir::tempPath());
@@ -283,6 +475,13 @@ class TestFenetre : public EssaiFenetre {
     QVERIFY(vue.vue);
     QCOMPARE(vue.titre, QStringLiteral(" Erreur de création du .BIN et du .WAV :"));
     QCOMPARE(vue.texte, QStringLiteral("Impossible d'enregistrer le fichier BIN ou WAV !"));
+    // Then the report names the file and the reason, with the way out.
+    const QStringList lignes = LignesMemo(*f);
+    const qsizetype avis = lignes.indexOf(QRegularExpression("^ /.*"));
+    QVERIFY(avis > 0);
+    QCOMPARE(lignes.mid(avis).join(' ').simplified(),
+             QDir(dossier.path()).filePath("EPROM.WAV") +
+                 " : Permission non accordée ; copiez la source dans un dossier à vous");
     QVERIFY(bin.open(QIODevice::ReadOnly) && wav.open(QIODevice::ReadOnly));
     QCOMPARE(bin.readAll(), ancienBin);
     QCOMPARE(wav.readAll(), ancienWav);

@@ -1,10 +1,11 @@
-// Why the converter refused a source, in one phrase for the line that ends its failure.
+// Why a run refused its source, in one phrase: the line that ends the command line's
+// failure, and the window's report after the box.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace eprom::cli {
+namespace eprom {
 
 struct Refus {
   std::string Raison;
@@ -24,4 +25,4 @@ struct Refus {
 // from the file itself (its name, its opening, its first bytes).
 Refus RefusSource(const std::string& chemin, std::uint32_t erreurs);
 
-}  // namespace eprom::cli
+}  // namespace eprom

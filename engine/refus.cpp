@@ -16,27 +16,25 @@
 #include "selection.h"
 #include "valeurs.h"
 
-namespace eprom::cli {
+namespace eprom {
 
 namespace {
 
-namespace bits = eprom::bits;
-
 // The reason the file cannot be taken, from the system; `sinon` when it can be after all.
 std::string RaisonOuverture(const std::string& chemin, const char* sinon) {
-  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
-  if (!f) return eprom::PourquoiPasOuvert();
+  const Descripteur f = OuvrirOrdinaire(chemin);
+  if (!f) return PourquoiPasOuvert();
   return sinon;
 }
 
 std::string RaisonLecture(const std::string& chemin) {
-  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
+  const Descripteur f = OuvrirOrdinaire(chemin);
   if (!f) return RaisonOuverture(chemin, "ouverture impossible");
   std::vector<std::uint8_t> bloc(1 << 16);
   for (;;) {
     const ssize_t n = ::read(f.Fd(), bloc.data(), bloc.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "erreur de lecture : " + eprom::RaisonSysteme(errno);
+    if (n < 0) return "erreur de lecture : " + RaisonSysteme(errno);
     if (n == 0) return "le fichier n'a pas pu être lu en entier (il a changé pendant la lecture ?)";
   }
 }
@@ -115,11 +113,11 @@ std::string Genre(std::span<const std::uint8_t> t) {
 // What the first bytes say, for a refusal at the analysis.
 Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   std::array<std::uint8_t, 263> t{};
-  const eprom::Descripteur f = eprom::OuvrirOrdinaire(chemin);
+  const Descripteur f = OuvrirOrdinaire(chemin);
   std::uint64_t lu = 0;
-  if (!f || !eprom::LireTout(f.Fd(), t.data(), t.size(), lu))
+  if (!f || !LireTout(f.Fd(), t.data(), t.size(), lu))
     return {RaisonOuverture(chemin, "illisible"), false};
-  const bool riffWave = eprom::EstTag(t, 0, "RIFF") && eprom::EstTag(t, 8, "WAVE");
+  const bool riffWave = EstTag(t, 0, "RIFF") && EstTag(t, 8, "WAVE");
   if (!riffWave) {
     const std::string genre = Genre(std::span(t).first(static_cast<std::size_t>(lu)));
     if (!genre.empty()) return {"ce n'est pas un fichier WAV mais un son " + genre, true};
@@ -131,9 +129,9 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
     r.APreparer = true;
   }
   if (!(erreurs & bits::kWaveFmt)) {
-    const std::uint16_t format = eprom::Lire16(t, 20), canaux = eprom::Lire16(t, 22);
-    const std::uint16_t bitsParEch = eprom::Lire16(t, 34);
-    const std::uint32_t frequence = eprom::Lire32(t, 24);
+    const std::uint16_t format = Lire16(t, 20), canaux = Lire16(t, 22);
+    const std::uint16_t bitsParEch = Lire16(t, 34);
+    const std::uint32_t frequence = Lire32(t, 24);
     if ((erreurs & bits::kPcmMono) && format != 1) Ajouter(r.Raison, Codage(format));
     if ((erreurs & bits::kPcmMono) && canaux != 1)
       Ajouter(r.Raison, std::to_string(canaux) + " canaux (mono attendu)");
@@ -141,12 +139,12 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
     if ((erreurs & bits::k8Bits) && bitsParEch != 8)
       Ajouter(r.Raison, "en " + std::to_string(bitsParEch) + " bits (8 attendus)");
     else if ((erreurs & bits::k8Bits) && canaux == 1)
-      Ajouter(r.Raison, "son en-tête annonce " + std::to_string(eprom::Lire32(t, 28)) +
+      Ajouter(r.Raison, "son en-tête annonce " + std::to_string(Lire32(t, 28)) +
                             " octets par seconde pour " + std::to_string(frequence) + " Hz");
     if (erreurs & bits::kFrequence)
       Ajouter(r.Raison, "échantillonné à " + std::to_string(frequence) + " Hz (de " +
-                            std::to_string(eprom::kFrequenceMin) + " à " +
-                            std::to_string(eprom::kFrequenceMax) + " Hz attendus)");
+                            std::to_string(kFrequenceMin) + " à " + std::to_string(kFrequenceMax) +
+                            " Hz attendus)");
     r.APreparer = r.APreparer || !r.Raison.empty();
   }
   if (erreurs & bits::kDonnees)
@@ -161,11 +159,11 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
 
 Refus RefusSource(const std::string& chemin, std::uint32_t erreurs) {
   if (erreurs & bits::kAucuneSelection) {
-    if (eprom::CheminReserve(chemin))
+    if (CheminReserve(chemin))
       return {"un nom qui contient EPROM.WAV est réservé à l'aperçu que la conversion écrit"};
     struct stat st {};
-    if (::stat(chemin.c_str(), &st) != 0) return {eprom::RaisonSysteme(errno)};
-    if (S_ISDIR(st.st_mode)) return {eprom::RaisonSysteme(EISDIR)};
+    if (::stat(chemin.c_str(), &st) != 0) return {RaisonSysteme(errno)};
+    if (S_ISDIR(st.st_mode)) return {RaisonSysteme(EISDIR)};
     return {"refusé comme source"};
   }
   if (erreurs & bits::kOuverture) return {RaisonOuverture(chemin, "ouverture impossible")};
@@ -180,4 +178,4 @@ Refus RefusSource(const std::string& chemin, std::uint32_t erreurs) {
   return RefusAnalyse(chemin, erreurs);
 }
 
-}  // namespace eprom::cli
+}  // namespace eprom
