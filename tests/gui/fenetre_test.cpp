@@ -252,14 +252,35 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(f->Memo->toPlainText(), QStringLiteral("rapport précédent"));
   }
 
-  void filtreDuDialogueSansCasse() {
-    for (const char* nom : {"a.wav", "B.WAV", "c.Wav", "d.txt", "e.wave"}) {
-      QFile fichier(dossier.filePath(nom));
+  // Each filter of the dialog, by what it lists in a folder of its own: the first takes
+  // *.WAV in any case, the second every sound that preparer reads.
+  void filtresDuDialogue_data() {
+    QTest::addColumn<int>("filtre");
+    QTest::addColumn<QStringList>("fichiers");
+    QTest::addColumn<QStringList>("listes");
+    QTest::newRow("WAV sans casse")
+        << 0 << QStringList{"a.wav", "B.WAV", "c.Wav", "d.txt", "e.wave"}
+        << QStringList{"a.wav", "B.WAV", "c.Wav"};
+    QTest::newRow("tous les sons")
+        << 1 << QStringList{"a.wav",  "b.M4A", "c.mp3", "d.flac", "e.ogg",
+                            "f.opus", "g.aac", "h.txt", "i.bin"}
+        << QStringList{"a.wav", "b.M4A", "c.mp3", "d.flac", "e.ogg", "f.opus", "g.aac"};
+  }
+  void filtresDuDialogue() {
+    QFETCH(int, filtre);
+    QFETCH(QStringList, fichiers);
+    QFETCH(QStringList, listes);
+    const QDir ici(dossier.filePath(QString::number(filtre)));
+    QVERIFY(ici.mkpath("."));
+    for (const QString& nom : fichiers) {
+      QFile fichier(ici.filePath(nom));
       QVERIFY(fichier.open(QIODevice::WriteOnly));
     }
     QStringList vus;
-    QuandModal([&vus](QWidget* w) {
+    QuandModal([&](QWidget* w) {
       auto* d = qobject_cast<QFileDialog*>(w);
+      d->setDirectory(ici);
+      if (filtre > 0) d->selectNameFilter(d->nameFilters().at(filtre));
       auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
       // The model fills in the background: wait until the folder is listed.
       QTRY_VERIFY_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()) > 0, 5000);
@@ -270,33 +291,7 @@ class TestFenetre : public EssaiFenetre {
     });
     QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
     vus.sort(Qt::CaseInsensitive);
-    QCOMPARE(vus, (QStringList{"a.wav", "B.WAV", "c.Wav"}));
-  }
-
-  // The second filter lists every sound that preparer reads.
-  void filtreTousLesSons() {
-    const QDir sons(dossier.filePath(QStringLiteral("sons")));
-    QVERIFY(sons.mkpath("."));
-    for (const char* nom :
-         {"a.wav", "b.M4A", "c.mp3", "d.flac", "e.ogg", "f.opus", "g.aac", "h.txt", "i.bin"}) {
-      QFile fichier(sons.filePath(nom));
-      QVERIFY(fichier.open(QIODevice::WriteOnly));
-    }
-    QStringList vus;
-    QuandModal([&vus, &sons](QWidget* w) {
-      auto* d = qobject_cast<QFileDialog*>(w);
-      d->setDirectory(sons);
-      d->selectNameFilter(d->nameFilters().at(1));
-      auto* vue = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-      QTRY_VERIFY_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()) > 0, 5000);
-      QTest::qWait(200);
-      for (int i = 0; i < vue->model()->rowCount(vue->rootIndex()); ++i)
-        vus << vue->model()->index(i, 0, vue->rootIndex()).data().toString();
-      d->reject();
-    });
-    QTest::mouseClick(f->BoutonOuvrir, Qt::LeftButton);
-    vus.sort(Qt::CaseInsensitive);
-    QCOMPARE(vus, (QStringList{"a.wav", "b.M4A", "c.mp3", "d.flac", "e.ogg", "f.opus", "g.aac"}));
+    QCOMPARE(vus, listes);
   }
 
   // A 24-bit stereo WAV: the refusal's report as it always was, then the reason, then the

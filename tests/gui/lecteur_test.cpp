@@ -431,7 +431,15 @@ class TestLecteur : public EssaiFenetre {
     seize.Echantillons.resize(4000);
     const auto o = seize.Construire();
     Ecrire("source.wav", QByteArray(reinterpret_cast<const char*>(o.data()), qsizetype(o.size())));
+    bool offre = false;  // to prepare it, declined
+    QuandModal([&offre](QWidget* w) {
+      auto* b = qobject_cast<QMessageBox*>(w);
+      if (!b) return;
+      offre = true;
+      b->button(QMessageBox::No)->click();
+    });
     QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QVERIFY(offre);
     QVERIFY(f->Memo->toPlainText().contains("la conversion en fichier BIN est impossible !"));
     QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
     QVERIFY(f->STpos->isHidden());
