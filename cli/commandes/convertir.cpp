@@ -1,8 +1,5 @@
 #include "convertir.h"
 
-#include "principal.h"
-#include "raisons.h"
-
 #include "apercu_png.h"
 #include "chemins.h"
 #include "console.h"
@@ -11,6 +8,8 @@
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
+#include "principal.h"
+#include "raisons.h"
 #include "refus.h"
 #include "resume.h"
 #include "selection.h"
