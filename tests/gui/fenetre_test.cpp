@@ -363,6 +363,57 @@ class TestFenetre : public EssaiFenetre {
     }
   }
 
+  // While preparer runs, its lines of progress show in the status bar; a failure's message
+  // goes to the report and the selection stays. preparer is a script here, which waits for
+  // the test to have seen 50 % before it goes on.
+  void preparationEnCoursPuisEchec() {
+    const QDir ici(dossier.filePath(QStringLiteral("progression")));
+    QVERIFY(ici.mkpath("."));
+    const QString source = ici.filePath(QStringLiteral("voix.wav"));
+    EcrireWav24Stereo(source);
+    const QString script = ici.filePath(QStringLiteral("preparer.sh"));
+    const QString vu = ici.filePath(QStringLiteral("vu"));
+    {
+      QFile f(script);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QStringLiteral("#!/bin/sh\n"
+                             "echo 'préparation : 50 %' >&2\n"
+                             "while [ ! -e '%1' ]; do sleep 0.01; done\n"
+                             "echo \"wav2eprom-cli preparer : $1 : codage du son non pris en "
+                             "charge\" >&2\n"
+                             "exit 1\n")
+                  .arg(vu)
+                  .toUtf8());
+    }
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    f->Preparateur(script);
+    Ouvrir(source);
+    QString barre;
+    QTimer guet;
+    guet.setInterval(10);
+    connect(&guet, &QTimer::timeout, [&] {
+      if (f->StatusBar1->Message().endsWith(QStringLiteral(" : 50 %"))) {
+        barre = f->StatusBar1->Message();
+        QFile(vu).open(QIODevice::WriteOnly);
+        guet.stop();
+      }
+    });
+    BoiteVue question;
+    QuandModal([&](QWidget* w) {
+      guet.start();
+      Repondre(w, question, QMessageBox::Yes);
+    });
+    QTest::mouseClick(f->BoutonConvertir, Qt::LeftButton);
+    QCOMPARE(barre, QStringLiteral("Préparation de voix.wav : 50 %"));
+    QCOMPARE(f->StatusBar1->Message(), QString());
+    const QStringList lignes = LignesMemo(*f);
+    QCOMPARE(lignes.last(), QString());
+    QVERIFY2(lignes.join(' ').simplified().endsWith(source + " : codage du son non pris en charge"),
+             qPrintable(lignes.join('\n')));
+    QCOMPARE(f->Selection().NomFichierWav, source.toStdString());
+    QCOMPARE(ici.entryList(QDir::Files), (QStringList{"preparer.sh", "voix.wav", "vu"}));
+  }
+
   // No, or No to replacing a file already there: nothing is written. A refusal that
   // preparer cannot mend (a cut data chunk) gives the reason and no offer.
   void preparationRefuseeOuInutile() {
