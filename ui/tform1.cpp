@@ -394,8 +394,11 @@ bool TForm1::Preparer(const QString& source, const QString& sortie, QString& res
       const QString ligne = QString::fromUtf8(erreurs.left(fin));
       if (ligne.startsWith(QStringLiteral("préparation : ")))
         StatusBar1->Message(QStringLiteral("Préparation de %1 : %2").arg(nom, ligne.mid(14)));
-      else
-        messages << ligne.section(QStringLiteral(" : "), 1);  // without the command's name
+      else if (const QString nomCommande = QStringLiteral("wav2eprom-cli preparer : ");
+               ligne.startsWith(nomCommande))
+        messages << ligne.mid(nomCommande.size());
+      else if (!ligne.isEmpty())
+        messages << ligne;
     }
   });
   StatusBar1->Message(QStringLiteral("Préparation de %1 : 0 %").arg(nom));
@@ -414,7 +417,13 @@ bool TForm1::Preparer(const QString& source, const QString& sortie, QString& res
   }
   p.waitForFinished();
   resume = QString::fromUtf8(p.readAllStandardOutput());
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const bool reussi = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!reussi && messages.isEmpty())
+    messages << (p.exitStatus() == QProcess::CrashExit
+                     ? QStringLiteral("le programme de préparation s'est arrêté brutalement")
+                     : QStringLiteral("le programme de préparation a échoué (code %1)")
+                           .arg(p.exitCode()));
+  return reussi;
 }
 
 void TForm1::CBtypememChange(QObject*) {

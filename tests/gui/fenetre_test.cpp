@@ -365,9 +365,22 @@ class TestFenetre : public EssaiFenetre {
 
   // While preparer runs, its lines of progress show in the status bar; a failure's message
   // goes to the report and the selection stays. preparer is a script here, which waits for
-  // the test to have seen 50 % before it goes on.
+  // the test to have seen 50 % before it ends as each row says.
+  void preparationEnCoursPuisEchec_data() {
+    QTest::addColumn<QString>("fin");
+    QTest::addColumn<QString>("message");  // with %1 for the source
+    QTest::newRow("son illisible")
+        << "echo \"wav2eprom-cli preparer : $1 : codage du son non pris en charge\" >&2; exit 1"
+        << "%1 : codage du son non pris en charge";
+    QTest::newRow("sans un mot") << "exit 3"
+                                 << "le programme de préparation a échoué (code 3)";
+    QTest::newRow("tué") << "kill -KILL $$"
+                         << "le programme de préparation s'est arrêté brutalement";
+  }
   void preparationEnCoursPuisEchec() {
-    const QDir ici(dossier.filePath(QStringLiteral("progression")));
+    QFETCH(QString, fin);
+    QFETCH(QString, message);
+    const QDir ici(dossier.filePath(QStringLiteral("progression ") + QTest::currentDataTag()));
     QVERIFY(ici.mkpath("."));
     const QString source = ici.filePath(QStringLiteral("voix.wav"));
     EcrireWav24Stereo(source);
@@ -379,10 +392,8 @@ class TestFenetre : public EssaiFenetre {
       f.write(QStringLiteral("#!/bin/sh\n"
                              "echo 'préparation : 50 %' >&2\n"
                              "while [ ! -e '%1' ]; do sleep 0.01; done\n"
-                             "echo \"wav2eprom-cli preparer : $1 : codage du son non pris en "
-                             "charge\" >&2\n"
-                             "exit 1\n")
-                  .arg(vu)
+                             "%2\n")
+                  .arg(vu, fin)
                   .toUtf8());
     }
     QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -408,7 +419,7 @@ class TestFenetre : public EssaiFenetre {
     QCOMPARE(f->StatusBar1->Message(), QString());
     const QStringList lignes = LignesMemo(*f);
     QCOMPARE(lignes.last(), QString());
-    QVERIFY2(lignes.join(' ').simplified().endsWith(source + " : codage du son non pris en charge"),
+    QVERIFY2(lignes.join(' ').simplified().endsWith(QString(message).replace("%1", source)),
              qPrintable(lignes.join('\n')));
     QCOMPARE(f->Selection().NomFichierWav, source.toStdString());
     QCOMPARE(ici.entryList(QDir::Files), (QStringList{"preparer.sh", "voix.wav", "vu"}));
