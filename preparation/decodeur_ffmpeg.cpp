@@ -34,6 +34,10 @@ std::string Raison(int code) {
   return std::string("illisible comme son (FFmpeg : ") + texte + ")";
 }
 
+int Abime(int code) {
+  return code == AVERROR(ENOMEM) ? code : AVERROR_INVALIDDATA;
+}
+
 struct Liberer {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -70,7 +74,7 @@ class DecodeurFfmpeg final : public Decodeur {
   std::unique_ptr<AVFrame, Liberer> trame_{av_frame_alloc()};
   int flux_ = -1, canaux_ = 0, frequence_ = 0;
   std::int64_t estimees_ = -1;
-  bool fin_ = false, vide_ = false;
+  bool fin_ = false, vide_ = false, echoue_ = false;
   std::vector<float> attente_;  // decoded frames not yet given, interleaved
   std::size_t pris_ = 0;        // of them, in floats
 };
@@ -161,7 +165,8 @@ bool DecodeurFfmpeg::Remplir() {
       vide_ = true;
       break;
     }
-    if (recu != AVERROR(EAGAIN)) return Echec(recu);
+    // A decoder's error is its stream's damage, whatever code it picks (AAC's is EPERM).
+    if (recu != AVERROR(EAGAIN)) return Echec(Abime(recu));
     if (fin_) {
       vide_ = true;
       break;
@@ -176,16 +181,21 @@ bool DecodeurFfmpeg::Remplir() {
     const bool notre = paquet_->stream_index == flux_;
     const int envoi = notre ? avcodec_send_packet(codec_.get(), paquet_.get()) : 0;
     av_packet_unref(paquet_.get());
-    if (envoi < 0 && envoi != AVERROR(EAGAIN)) return Echec(envoi);
+    if (envoi < 0 && envoi != AVERROR(EAGAIN)) return Echec(Abime(envoi));
   }
   return true;
 }
 
 std::int64_t DecodeurFfmpeg::Lire(float* trames, std::size_t max) {
+  // An error ends the stream: what came before it is given first, then the error.
+  if (echoue_) return -1;
   std::size_t donnees = 0;
   const auto canaux = static_cast<std::size_t>(canaux_);
   while (donnees < max) {
-    if (!Remplir()) return donnees > 0 ? static_cast<std::int64_t>(donnees) : -1;
+    if (!Remplir()) {
+      echoue_ = true;
+      return donnees > 0 ? static_cast<std::int64_t>(donnees) : -1;
+    }
     const std::size_t dispo = (attente_.size() - pris_) / canaux;
     if (dispo == 0) break;
     const std::size_t n = std::min(dispo, max - donnees);
@@ -206,7 +216,7 @@ bool DecodeurFfmpeg::Rembobiner() {
   std::swap(conteneur_, neuf.conteneur_);
   std::swap(codec_, neuf.codec_);
   swr_.reset();
-  fin_ = vide_ = false;
+  fin_ = vide_ = echoue_ = false;
   attente_.clear();
   pris_ = 0;
   return true;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,27 @@ TEST(Preparer, CeQueLibsndfileNeLitPasParFfmpeg) {
       PasseLaConversion(d, "out.wav");
     }
   }
+  // Damage in the middle of the AAC stream: what comes before it is kept, and said.
+  Octets abime = essai::Lire(d / "aac.m4a");
+  const auto mdat =
+      std::search(abime.begin(), abime.end(), std::begin("mdat"), std::begin("mdat") + 4) -
+      abime.begin();
+  ASSERT_LT(static_cast<std::size_t>(mdat) + 4200, abime.size());
+  std::fill(abime.begin() + mdat + 4000, abime.begin() + mdat + 4200, 0x55);
+  essai::Ecrire(d / "abime.m4a", abime);
+  const auto r = preparer("abime.m4a", "abime.wav");
+  EXPECT_EQ(r.Code, 0) << r.Erreurs;
+  const Prepare p = LirePrepare(d / "abime.wav");
+  EXPECT_GT(p.nombre, 0u);
+  EXPECT_LT(p.nombre, 8000u);
+  // The frames said are those the output was made of: round(N × 8000 / 44100) samples.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.Erreurs, m,
+                               std::regex("wav2eprom-cli preparer : attention : abime\\.m4a "
+                                          "s'arrête après ([0-9]+) trames \\(fichier son mal "
+                                          "formé\\) ; la sortie contient ce qui a été lu\n")))
+      << r.Erreurs;
+  EXPECT_EQ((2 * std::stoull(m[1]) * 8000 + 44100) / (2 * 44100), p.nombre);
   // A file that neither reads; a cut M4A, whose index is at its end.
   const Octets m4a = essai::Lire(d / "aac.m4a");
   essai::Ecrire(d / "coupe.m4a", Octets(m4a.begin(), m4a.begin() + m4a.size() / 2));
