@@ -61,31 +61,34 @@ bool Debute(std::span<const std::uint8_t> t, std::size_t a, std::string_view tag
                     [](char c, std::uint8_t o) { return static_cast<std::uint8_t>(c) == o; });
 }
 
-// The kinds of sound known by a tag at a fixed place, that preparer reads.
+// The kinds of sound known by their tags at fixed places, that preparer reads: the first
+// tag, and a second one that must come with it when the first is not enough. The first
+// row that matches names the sound.
 struct Marque {
+  const char* Genre;
   std::size_t Position;
   std::string_view Tag;
-  const char* Genre;
+  std::size_t PositionAussi = 0;
+  std::string_view Aussi = {};
 };
 constexpr Marque kMarques[] = {
-    {0, "ID3", "MP3"},
-    {28, "OpusHead", "Ogg Opus"},  // after the Ogg page header
-    {28, "\x01vorbis", "Ogg Vorbis"},
-    {28,
+    {"MP3", 0, "ID3"},
+    {"Ogg Opus", 0, "OggS", 28, "OpusHead"},  // after the Ogg page header
+    {"Ogg Vorbis", 0, "OggS", 28, "\x01vorbis"},
+    {"Ogg FLAC", 0, "OggS", 28,
      "\x7F"
-     "FLAC",
-     "Ogg FLAC"},
-    {0, "fLaC", "FLAC"},
-    {8, "3gp", "3GP"},  // after "ftyp", which the caller checks
-    {4, "ftyp", "MP4 ou M4A"},
-    {8, "AIFF", "AIFF"},
-    {8, "AIFC", "AIFF"},
-    {0, "caff", "CAF"},
-    {0, "\x1A\x45\xDF\xA3", "WebM ou Matroska"},
-    {0, "wvpk", "WavPack"},
-    {0, "#!AMR", "AMR"},
-    {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11", "WMA"},
-    {8, "WAVE", "WAV RF64"},  // after "RF64"
+     "FLAC"},
+    {"FLAC", 0, "fLaC"},
+    {"3GP", 4, "ftyp", 8, "3gp"},
+    {"MP4 ou M4A", 4, "ftyp"},
+    {"AIFF", 0, "FORM", 8, "AIFF"},
+    {"AIFF", 0, "FORM", 8, "AIFC"},
+    {"CAF", 0, "caff"},
+    {"WebM ou Matroska", 0, "\x1A\x45\xDF\xA3"},
+    {"WavPack", 0, "wvpk"},
+    {"AMR", 0, "#!AMR"},
+    {"WMA", 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"},
+    {"WAV RF64", 0, "RF64", 8, "WAVE"},
 };
 
 // The kind of sound that a file's first bytes show, one that preparer reads; empty when
@@ -96,17 +99,8 @@ std::string Genre(std::span<const std::uint8_t> t) {
     if ((t[1] & 0x06) == 0x02 && (t[2] >> 4) != 0xF && ((t[2] >> 2) & 3) != 3) return "MP3";
     if ((t[1] & 0xF6) == 0xF0) return "AAC";
   }
-  // The tags that only count after another.
-  const bool ogg = Debute(t, 0, "OggS"), mp4 = Debute(t, 4, "ftyp");
-  const bool aiff = Debute(t, 0, "FORM"), rf64 = Debute(t, 0, "RF64");
-  for (const Marque& m : kMarques) {
-    const bool apres = m.Position == 28  ? ogg
-                       : m.Position == 8 ? (m.Tag == "3gp"    ? mp4
-                                            : m.Tag == "WAVE" ? rf64
-                                                              : aiff)
-                                         : true;
-    if (apres && Debute(t, m.Position, m.Tag)) return m.Genre;
-  }
+  for (const Marque& m : kMarques)
+    if (Debute(t, m.Position, m.Tag) && Debute(t, m.PositionAussi, m.Aussi)) return m.Genre;
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "texte.h"
 
@@ -22,6 +23,11 @@ bool CheminReserve(const std::string& chemin) {
   std::transform(haut.begin(), haut.end(), haut.begin(),
                  [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; });
   return haut.find("EPROM.WAV") != std::string::npos;
+}
+
+std::string NomPrepare(const std::string& source, const TypeMemoire& memoire) {
+  return std::filesystem::path(source).stem().string() + "-" + std::string(NomCourt(memoire)) +
+         ".wav";
 }
 
 void ChoisirSource(Fenetre& fenetre, const std::string& chemin,

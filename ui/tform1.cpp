@@ -323,14 +323,15 @@ void TForm1::BoutonConvertirClick(QObject*) {
   const std::string source = etat_.NomFichierWav;  // a refusal may clear the selection
   eprom::AjoutsAuLot ajouts;                       // to hear why the files were not written
   const std::uint32_t erreurs = eprom::ConvertirWav(*this, &ajouts);
-  if ((erreurs & eprom::bits::kCreation) && !ajouts.CauseFichier.empty()) {
+  if (erreurs & eprom::bits::kCreation) {
+    if (ajouts.CauseFichier.empty()) return;  // an interruption, said by the box
     const bool permission = ajouts.CauseRaison == eprom::RaisonSysteme(EACCES) ||
                             ajouts.CauseRaison == eprom::RaisonSysteme(EPERM) ||
                             ajouts.CauseRaison == eprom::RaisonSysteme(EROFS);
     AjouterAvis(eprom::Echapper(QDir::current().filePath(Qs(ajouts.CauseFichier)).toStdString()) +
                 " : " + ajouts.CauseRaison +
                 (permission ? " ; copiez la source dans un dossier à vous" : ""));
-  } else if (erreurs != 0 && !source.empty() && !(erreurs & eprom::bits::kCreation)) {
+  } else if (erreurs != 0 && !source.empty()) {
     ProposerPreparation(source, erreurs);
   }
 }
@@ -339,9 +340,9 @@ void TForm1::ProposerPreparation(const std::string& source, std::uint32_t erreur
   const eprom::Refus refus = eprom::RefusSource(source, erreurs);
   const QFileInfo info(Qs(source));
   AjouterAvis(eprom::Echapper(info.fileName().toStdString()) + " : " + refus.Raison);
-  if (!refus.APreparer || preparateur_.isEmpty()) return;
+  if (!refus.APreparer) return;
   const eprom::TypeMemoire memoire = *eprom::TypeDeTaille(etat_.TailleMem);
-  const QString nom = info.completeBaseName() + '-' + Qs(eprom::NomCourt(memoire)) + ".wav";
+  const QString nom = Qs(eprom::NomPrepare(source, memoire));
   const QString sortie = info.dir().filePath(nom);
   const QString question =
       QStringLiteral(
@@ -388,18 +389,22 @@ bool TForm1::Preparer(const QString& source, const QString& sortie, QString& res
   QByteArray erreurs;
   // Its lines of progress into the status bar as they come; the window is painted
   // meanwhile, and input waits for the end, as during a run's wait for a folder.
+  const QString avancement = QStringLiteral("préparation : ");
+  const QString commande = QStringLiteral("wav2eprom-cli preparer : ");
   connect(&p, &QProcess::readyReadStandardError, this, [&] {
     erreurs += p.readAllStandardError();
-    for (qsizetype fin; (fin = erreurs.indexOf('\n')) >= 0; erreurs.remove(0, fin + 1)) {
-      const QString ligne = QString::fromUtf8(erreurs.left(fin));
-      if (ligne.startsWith(QStringLiteral("préparation : ")))
-        StatusBar1->Message(QStringLiteral("Préparation de %1 : %2").arg(nom, ligne.mid(14)));
-      else if (const QString nomCommande = QStringLiteral("wav2eprom-cli preparer : ");
-               ligne.startsWith(nomCommande))
-        messages << ligne.mid(nomCommande.size());
+    qsizetype debut = 0;
+    for (qsizetype fin; (fin = erreurs.indexOf('\n', debut)) >= 0; debut = fin + 1) {
+      const QString ligne = QString::fromUtf8(erreurs.mid(debut, fin - debut));
+      if (ligne.startsWith(avancement))
+        StatusBar1->Message(
+            QStringLiteral("Préparation de %1 : %2").arg(nom, ligne.mid(avancement.size())));
+      else if (ligne.startsWith(commande))
+        messages << ligne.mid(commande.size());
       else if (!ligne.isEmpty())
         messages << ligne;
     }
+    erreurs = erreurs.mid(debut);  // the start of a line still to come
   });
   StatusBar1->Message(QStringLiteral("Préparation de %1 : 0 %").arg(nom));
   p.start();

@@ -3,7 +3,10 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <optional>
 #include <utility>
+
+#include "valeurs.h"
 
 namespace eprom::cli {
 
@@ -61,6 +64,15 @@ OptionCommande OptionMemoire(std::function<void(const eprom::TypeMemoire&)> pose
             const auto type = eprom::TrouverTypeMemoire(v);
             if (!type) return "type de mémoire inconnu : " + std::string(v);
             poser(*type);
+            return std::nullopt;
+          }};
+}
+
+OptionCommande OptionFrequence(std::optional<std::uint32_t>& champ) {
+  return {"frequence", "une fréquence en Hz",
+          [&champ](std::string_view v) -> std::optional<std::string> {
+            champ = LireFrequence(v, eprom::kFrequenceMin, eprom::kFrequenceMax);
+            if (!champ) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
             return std::nullopt;
           }};
 }

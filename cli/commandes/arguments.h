@@ -38,6 +38,8 @@ inline std::function<std::optional<std::string>(std::string_view)> Poser(bool& c
 // --memoire TYPE, shared by the commands: the type by its name ("27c256", "EPROM 27C256")
 // or its size in ko, given to `poser`.
 OptionCommande OptionMemoire(std::function<void(const eprom::TypeMemoire&)> poser);
+// --frequence HZ, the rate of a chip that the converter takes (3001 to 34999 Hz).
+OptionCommande OptionFrequence(std::optional<std::uint32_t>& champ);
 // --apercu FICHIER.png, kept in `champ`.
 OptionCommande OptionApercu(std::optional<std::string>& champ);
 

@@ -1,11 +1,5 @@
 #include "options.h"
 
-#include <filesystem>
-
-#include "chemins.h"
-#include "texte.h"
-#include "valeurs.h"
-
 namespace eprom::cli {
 
 const char* const kUsage =
@@ -77,12 +71,7 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
       {"sans-fondu-entree", "", Poser(o.VolIn, false)},
       {"sans-fondu-sortie", "", Poser(o.VolOut, false)},
       {"preparer", "", Poser(o.Preparer, true)},
-      {"frequence", "une fréquence en Hz",
-       [&](std::string_view v) -> std::optional<std::string> {
-         o.Frequence = LireFrequence(v, eprom::kFrequenceMin, eprom::kFrequenceMax);
-         if (!o.Frequence) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
-         return std::nullopt;
-       }},
+      OptionFrequence(o.Frequence),
       {"ajuster", "", Poser(o.Ajuster, true)},
       {"normaliser", "", Poser(o.Normaliser, true)},
       {"tramage", "", Poser(o.Tramage, true)},
@@ -100,11 +89,6 @@ std::optional<std::string> LireOptions(std::span<const std::string_view> args, O
     return "--frequence, --ajuster, --normaliser, --tramage et --rogner vont avec --preparer";
   if (o.Frequence && o.Ajuster) return "--frequence et --ajuster s'excluent";
   return std::nullopt;
-}
-
-std::string NomPrepare(const std::string& source, const eprom::TypeMemoire& memoire) {
-  return std::filesystem::path(source).stem().string() + "-" +
-         std::string(eprom::NomCourt(memoire)) + ".wav";
 }
 
 }  // namespace eprom::cli

@@ -32,10 +32,6 @@ struct SourcePreparee {
   std::shared_ptr<const std::vector<std::uint8_t>> Octets;
 };
 
-// The name of the WAV that --preparer writes for `source` and memory `memoire`:
-// "message-27c256.wav" for "enregistrements/message.m4a", in the current folder.
-std::string NomPrepare(const std::string& source, const eprom::TypeMemoire& memoire);
-
 extern const char* const kUsage;
 
 // Reads the arguments after the program's name: a usage error's message, or nothing;

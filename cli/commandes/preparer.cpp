@@ -57,12 +57,7 @@ constexpr Commande kCommande{kProgramme, kUsage};
 std::optional<std::string> LireOptions(std::span<const std::string_view> args, OptionsPreparer& o,
                                        Demande& demande) {
   const OptionCommande options[] = {
-      {"frequence", "une fréquence en Hz",
-       [&](std::string_view v) -> std::optional<std::string> {
-         o.Frequence = LireFrequence(v, eprom::kFrequenceMin, eprom::kFrequenceMax);
-         if (!o.Frequence) return "fréquence refusée : " + std::string(v) + " (de 3001 à 34999 Hz)";
-         return std::nullopt;
-       }},
+      OptionFrequence(o.Frequence),
       OptionMemoire([&](const eprom::TypeMemoire& type) { o.Memoire = type; }),
       {"ajuster", "", Poser(o.Ajuster, true)},
       {"normaliser", "", Poser(o.Normaliser, true)},

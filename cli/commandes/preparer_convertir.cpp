@@ -10,6 +10,7 @@
 #include "preparation.h"
 #include "preparer.h"
 #include "principal.h"
+#include "selection.h"
 #include "sortie.h"
 #include "texte.h"
 
