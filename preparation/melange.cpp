@@ -1,7 +1,6 @@
 #include "melange.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace eprom::preparation {
@@ -25,10 +24,11 @@ void Melanger(const float* entrelace, std::size_t canaux, std::span<float> mono)
 
 // Magnitudes are compared as the integers their bits make, which orders them as numbers
 // and puts NaN and the infinities above every finite value.
+// (__builtin_bit_cast: the page's compiler has no std::bit_cast.)
 float CreteSiFini(std::span<const float> v) {
   std::uint32_t plus = 0;
-  for (const float x : v) plus = std::max(plus, std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu);
-  return plus < 0x7F800000u ? std::bit_cast<float>(plus) : -1.0f;
+  for (const float x : v) plus = std::max(plus, __builtin_bit_cast(std::uint32_t, x) & 0x7FFFFFFFu);
+  return plus < 0x7F800000u ? __builtin_bit_cast(float, plus) : -1.0f;
 }
 
 }  // namespace eprom::preparation

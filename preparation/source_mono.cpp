@@ -1,9 +1,12 @@
 #include "source_mono.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -122,13 +125,21 @@ std::string RaisonSndfile(SNDFILE* f) {
   }
 }
 
+#ifndef __EMSCRIPTEN__
 std::string Texte(const char* c) {
   return c ? c : "introuvable";
 }
+#endif
 
 // FFmpeg's decoder for `chemin`, from the module beside this program; null with `raison`
 // set when the module cannot be loaded or does not read the file either.
 std::unique_ptr<Decodeur> DecodeurFfmpeg(const std::string& chemin, std::string& raison) {
+#ifdef __EMSCRIPTEN__
+  // The page has no FFmpeg: the browser decodes what libsndfile does not read.
+  (void)chemin;
+  raison = "format de son non reconnu";
+  return nullptr;
+#else
   static FabriqueDecodeur fabrique = nullptr;
   static std::string absent;  // why the module could not be loaded
   if (!fabrique && absent.empty()) {
@@ -146,6 +157,7 @@ std::unique_ptr<Decodeur> DecodeurFfmpeg(const std::string& chemin, std::string&
     return nullptr;
   }
   return std::unique_ptr<Decodeur>(fabrique(chemin.c_str(), &raison));
+#endif
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ scripts/outils-web.sh
 find app bench cli engine fuzz preparation puce tests ui web \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format-14 --dry-run --Werror
 shellcheck .ci/run scripts/*.sh tests/*.sh
-for script in web/page.js tests/web/*.cjs bench/*.cjs; do node --check "$script"; done
+for script in web/*.js web/*.cjs tests/web/*.cjs bench/*.cjs; do node --check "$script"; done
 
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 cmake --preset default "${strict[@]}"

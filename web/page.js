@@ -299,6 +299,7 @@ Module.page = (() => {
       occupe = false;
       $("Form1").inert = false;
       if (focus && document.contains(focus) && !focus.disabled) focus.focus();
+      while (libres.length && !occupe) libres.shift()();
     }
   }
 
@@ -372,6 +373,271 @@ Module.page = (() => {
     return donnees.files[0];
   }
 
+  // --- the preparation, in its worker ---
+
+  let travailleur = null;
+  let sourcePreparee = null;  // the File chosen or recorded, to prepare
+  let lienPrepare = "";
+  let dernierPrepare = null;  // the File last prepared
+  let micro = null;           // the recording under way
+  const libres = [];          // what waits for the window to take input again
+
+  function QuandLibre() {
+    return occupe ? new Promise((fin) => libres.push(fin)) : Promise.resolve();
+  }
+
+  function EtatPreparation(texte) {
+    $("PreparerEtat").textContent = texte;
+  }
+
+  function Travailleur() {
+    if (!travailleur) {
+      const code = new Blob([Module.codePreparateur], {type: "text/javascript"});
+      travailleur = new Worker(URL.createObjectURL(code));
+    }
+    return travailleur;
+  }
+
+  // One run in the worker, its progress on the bar. A worker that fails (its memory
+  // exhausted) is ended, and the next run starts a new one.
+  function Demander(message, transfert, nom) {
+    const t = Travailleur();
+    return new Promise((fin) => {
+      t.onmessage = (e) => {
+        if ("avance" in e.data) {
+          $("PreparerProgression").value = e.data.avance;
+          EtatPreparation("Préparation de " + nom + " : " + Math.floor(e.data.avance * 100) + " %");
+          return;
+        }
+        fin(e.data);
+      };
+      t.onerror = (e) => {
+        e.preventDefault();
+        t.terminate();
+        travailleur = null;
+        fin({fin: 0, avis: "la préparation s'est arrêtée : " + (e.message || "erreur inconnue")});
+      };
+      t.postMessage(message, transfert);
+    });
+  }
+
+  // The rate the sound was recorded at, from its first bytes (MP3, ADTS AAC, MP4/M4A,
+  // FLAC, Ogg Vorbis and Opus): the browser then decodes it at that rate, and only
+  // preparer's resampler changes it. 0 when unknown.
+  function FrequenceDuSon(o) {
+    if (o.length < 12) return 0;
+    const dv = new DataView(o.buffer, o.byteOffset, o.byteLength);
+    const marque = (i) => String.fromCharCode(o[i], o[i + 1], o[i + 2], o[i + 3]);
+    if (marque(0) === "fLaC" && o.length >= 21) return (o[18] << 12) | (o[19] << 4) | (o[20] >> 4);
+    if (marque(0) === "OggS") {
+      const p = 27 + o[26];
+      if (p + 16 > o.length) return 0;
+      if (marque(p) === "Opus" && marque(p + 4) === "Head") return 48000;
+      if (o[p] === 1 && marque(p + 1) === "vorb") return dv.getUint32(p + 12, true);
+      return 0;
+    }
+    if (marque(4) === "ftyp") return FrequenceMp4(o, dv, marque);
+    let i = 0;
+    if (o[0] === 0x49 && o[1] === 0x44 && o[2] === 0x33)  // ID3
+      i = 10 + (((o[6] & 0x7f) << 21) | ((o[7] & 0x7f) << 14) | ((o[8] & 0x7f) << 7) | (o[9] & 0x7f)) +
+          (o[5] & 0x10 ? 10 : 0);
+    if (i + 4 > o.length || o[i] !== 0xff) return 0;
+    if ((o[i + 1] & 0xf6) === 0xf0) {  // ADTS
+      const kAac = [96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350];
+      return kAac[(o[i + 2] >> 2) & 0x0f] || 0;
+    }
+    if ((o[i + 1] & 0xe0) !== 0xe0) return 0;
+    const version = (o[i + 1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+    const base = [44100, 48000, 32000][(o[i + 2] >> 2) & 3];
+    if (!base || version === 1) return 0;
+    return version === 3 ? base : version === 2 ? base / 2 : base / 4;
+  }
+
+  // An MP4's sound track's time scale, which is its rate.
+  function FrequenceMp4(o, dv, marque) {
+    function* boites(debut, fin) {
+      for (let i = debut; i + 8 <= fin;) {
+        let taille = dv.getUint32(i), entete = 8;
+        if (taille === 1 && i + 16 <= fin) [taille, entete] = [Number(dv.getBigUint64(i + 8)), 16];
+        else if (taille === 0) taille = fin - i;
+        if (taille < entete || i + taille > fin) return;
+        yield [marque(i + 4), i + entete, i + taille];
+        i += taille;
+      }
+    }
+    const dans = (boite, type) => Array.from(boites(boite[1], boite[2])).filter((b) => b[0] === type);
+    const moov = Array.from(boites(0, o.length)).filter((b) => b[0] === "moov");
+    for (const trak of moov.flatMap((b) => dans(b, "trak"))) {
+      for (const mdia of dans(trak, "mdia")) {
+        const hdlr = dans(mdia, "hdlr")[0], mdhd = dans(mdia, "mdhd")[0];
+        if (!hdlr || !mdhd || hdlr[1] + 12 > hdlr[2] || mdhd[1] + 24 > mdhd[2]) continue;
+        if (marque(hdlr[1] + 8) === "soun") return dv.getUint32(mdhd[1] + (o[mdhd[1]] === 1 ? 20 : 12));
+      }
+    }
+    return 0;
+  }
+
+  // A sound the preparation does not read, decoded by the browser, at its own rate
+  // where the browser allows it.
+  async function Decoder(f) {
+    const octets = await f.arrayBuffer();
+    const propre = FrequenceDuSon(new Uint8Array(octets));
+    let contexte;
+    try {
+      contexte = new OfflineAudioContext(1, 1, propre || 48000);
+    } catch (e) {
+      contexte = new OfflineAudioContext(1, 1, 48000);
+    }
+    const son = await contexte.decodeAudioData(octets);
+    const canaux = [];
+    for (let c = 0; c < son.numberOfChannels; ++c) canaux.push(son.getChannelData(c).slice());
+    return {canaux, frequence: son.sampleRate};
+  }
+
+  function ReglagesPreparation() {
+    const ajuster = $("PreparerAjuster").checked;
+    let frequence = ajuster ? -1 : 0;
+    const texte = $("PreparerFrequence").value.trim();
+    if (!ajuster && texte) {
+      frequence = /^[0-9]+$/.test(texte) ? Number(texte) : NaN;
+      if (!(frequence >= 3001 && frequence <= 34999)) {
+        EtatPreparation("fréquence refusée : " + texte + " (de 3001 à 34999 Hz)");
+        return null;
+      }
+    }
+    return {
+      memoire: $("CBtypemem").selectedIndex,
+      frequence,
+      normaliser: $("PreparerNormaliser").checked ? 1 : 0,
+      tramage: $("PreparerTramage").checked ? 1 : 0,
+      rogner: $("PreparerRogner").checked ? 1 : 0,
+    };
+  }
+
+  // `micro`: recorded here, which the file input does not show.
+  function ChoisirAPreparer(f, micro = false) {
+    sourcePreparee = f;
+    $("PreparerSource").textContent = micro ? f.name : "";
+    if (micro) $("PreparerFichier").value = "";
+    $("PreparerLancer").disabled = !f;
+    EtatPreparation(f ? "Cliquez sur Préparer." : "");
+  }
+
+  function PreparationEnCours(oui) {
+    for (const id of ["PreparerFichier", "PreparerMicro", "PreparerLancer"]) $(id).disabled = oui;
+    $("PreparerProgression").hidden = !oui;
+    $("PreparerProgression").value = 0;
+    document.documentElement.dataset.preparation = oui ? "en cours" : "finie";
+  }
+
+  function OffrirPrepare(f) {
+    dernierPrepare = f;
+    if (lienPrepare) URL.revokeObjectURL(lienPrepare);
+    lienPrepare = URL.createObjectURL(f);
+    const lien = $("PreparerResultat");
+    lien.href = lienPrepare;
+    lien.download = f.name;
+    lien.textContent = f.name;
+    $("PreparerLien").hidden = false;
+  }
+
+  async function PreparerLancerClick() {
+    const f = sourcePreparee;
+    const reglages = f && ReglagesPreparation();
+    if (!reglages) return;
+    PreparationEnCours(true);
+    $("PreparerResume").textContent = "";
+    // What an earlier run prepared is no longer offered: its link would not be this run's.
+    dernierPrepare = null;
+    $("PreparerLien").hidden = true;
+    EtatPreparation("Préparation de " + f.name + " : 0 %");
+    try {
+      let reponse = await Demander({fichier: f, nom: f.name, reglages}, [], f.name);
+      let decode = "";
+      if (reponse.fin === 2) {
+        EtatPreparation("Décodage de " + f.name + " par le navigateur…");
+        let son = null;
+        try {
+          son = await Decoder(f);
+        } catch (e) {
+          son = null;
+        }
+        if (!son) {
+          EtatPreparation("Préparation impossible.");
+          $("PreparerResume").textContent = f.name + " : format de son non reconnu, ni par la préparation ni par ce navigateur";
+          return;
+        }
+        decode = "Décodé par le navigateur à " + son.frequence + " Hz\n";
+        reponse = await Demander({canaux: son.canaux, frequence: son.frequence, nom: f.name, reglages},
+                                 son.canaux.map((c) => c.buffer), f.name);
+      }
+      if (reponse.fin !== 1) {
+        EtatPreparation("Préparation impossible.");
+        $("PreparerResume").textContent = reponse.avis.replace(/\n$/, "");
+        return;
+      }
+      $("PreparerResume").textContent = (decode + reponse.resume + reponse.avis).replace(/\n$/, "");
+      const prepare = new File([reponse.octets], reponse.nom, {type: "audio/wav"});
+      OffrirPrepare(prepare);
+      await QuandLibre();
+      await Seul(() => ChoisirFichier(prepare));
+      EtatPreparation("Préparé : cliquez sur Convertir.");
+    } finally {
+      PreparationEnCours(false);
+    }
+  }
+
+  async function PreparerMicroClick() {
+    const bouton = $("PreparerMicro");
+    if (micro) {
+      micro.stop();
+      return;
+    }
+    let flux;
+    try {
+      flux = await navigator.mediaDevices.getUserMedia(
+          {audio: {echoCancellation: false, noiseSuppression: false, autoGainControl: false}});
+    } catch (e) {
+      EtatPreparation("Le micro n'est pas accessible : " + (e && e.message ? e.message : e));
+      return;
+    }
+    const enregistreur = new MediaRecorder(flux);
+    const morceaux = [];
+    enregistreur.ondataavailable = (e) => {
+      if (!e.data.size) return;
+      morceaux.push(e.data);
+      bouton.dataset.morceaux = morceaux.length;  // a tenth of a second each
+    };
+    enregistreur.onstop = () => {
+      for (const piste of flux.getTracks()) piste.stop();
+      micro = null;
+      bouton.textContent = "Enregistrer au micro";
+      bouton.setAttribute("aria-pressed", "false");
+      const type = enregistreur.mimeType || "audio/webm";
+      const extension = type.includes("ogg") ? "ogg" : type.includes("mp4") ? "m4a" : "webm";
+      ChoisirAPreparer(new File(morceaux, "micro." + extension, {type}), true);
+    };
+    micro = enregistreur;
+    bouton.dataset.morceaux = 0;
+    enregistreur.start(100);
+    bouton.textContent = "Arrêter l'enregistrement";
+    bouton.setAttribute("aria-pressed", "true");
+    EtatPreparation("Enregistrement au micro…");
+  }
+
+  function DemarrerPreparation() {
+    const entree = $("PreparerFichier");
+    entree.addEventListener("change", () => {
+      const f = entree.files && entree.files[0];
+      if (f) ChoisirAPreparer(f);
+    });
+    $("PreparerAjuster").addEventListener("change", () => {
+      $("PreparerFrequence").disabled = $("PreparerAjuster").checked;
+    });
+    $("PreparerMicro").addEventListener("click", PreparerMicroClick);
+    $("PreparerLancer").addEventListener("click", PreparerLancerClick);
+  }
+
   function Demarrer() {
     Module.FS.mkdir(kDossier);
     Module.FS.chdir(kDossier);
@@ -431,6 +697,7 @@ Module.page = (() => {
       if (f) Seul(() => ChoisirFichier(f));
     });
 
+    DemarrerPreparation();
     $("Form1").inert = false;
     $("BoutonOuvrir").focus();
     document.documentElement.dataset.pret = "1";
@@ -448,5 +715,7 @@ Module.page = (() => {
     option: (i) => options()[i].querySelector("input").checked,
     TextePosition,
     lecteur,
+    prepare: () => dernierPrepare,
+    fichier: Fichier,
   };
 })();

@@ -11,6 +11,7 @@ const zlib = require("node:zlib");
 const {spawnSync} = require("node:child_process");
 const {chromium} = require("playwright-core");
 const {Wav, Son} = require("./wav.cjs");
+const {Derouler, Finir, Executer} = require("./cas.cjs");
 
 const [pageHtml, cliDonne, layoutPng] = process.argv.slice(2);
 const cli = path.resolve(cliDonne);
@@ -445,8 +446,8 @@ Cas("la politique de la page refuse toute requête", async (page) => {
 
 // --- the run ---
 
-(async () => {
-  assert.ok(fs.statSync(pageHtml).size < 1024 * 1024, "la page fait moins de 1 Mio");
+Executer(async () => {
+  assert.ok(fs.statSync(pageHtml).size < 2 * 1024 * 1024, "la page, préparation comprise, fait moins de 2 Mio");
   const arguments_ = ["--disable-background-networking", "--disable-component-update", "--no-first-run",
                       "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
   const navigateur = await chromium.launch({executablePath: Chromium(), args: arguments_});
@@ -463,17 +464,9 @@ Cas("la politique de la page refuse toute requête", async (page) => {
   await page.goto("file://" + path.resolve(pageHtml));
   await page.waitForSelector("html[data-pret='1']");
 
-  let echecs = 0;
-  for (const e of kEtapes) {
-    try {
-      await e.f(page);
-      console.log(`ok   ${e.nom}`);
-    } catch (err) {
-      ++echecs;
-      console.log(`ÉCHEC ${e.nom}\n${err.stack}`);
-      if (await page.$("#Boite[open]")) await page.click("#BoiteOK");
-    }
-  }
+  let echecs = await Derouler(kEtapes, page, async () => {
+    if (await page.$("#Boite[open]")) await page.click("#BoiteOK");
+  });
   try {
     assert.deepEqual(erreurs, []);
     assert.ok(adresses.some((a) => a.startsWith("file:")), "les requêtes sont bien vues");
@@ -484,11 +477,5 @@ Cas("la politique de la page refuse toute requête", async (page) => {
     ++echecs;
     console.log(`ÉCHEC ${err.message}`);
   }
-  await navigateur.close();
-  if (!echecs && !process.env.WAV2EPROM_GARDER) fs.rmSync(temp, {recursive: true, force: true});
-  else console.log(`fichiers gardés dans ${temp}`);
-  process.exit(echecs ? 1 : 0);
-})().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  await Finir(echecs, navigateur, temp);
 });

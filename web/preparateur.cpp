@@ -1,0 +1,107 @@
+// The page's preparation, run in its worker: a recording among the worker's files to an
+// 8-bit mono WAV for the memory, by the command line's pipeline. The worker's script
+// reads the result through the calls below.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ecriture_memoire.h"
+#include "memoires.h"
+#include "preparation.h"
+#include "selection.h"
+#include "source_mono.h"
+#include "texte.h"
+
+// clang-format off
+EM_JS(void, PreparateurAvancer, (int pourMille), { postMessage({avance: pourMille / 1000}); });
+// clang-format on
+
+namespace eprom::web {
+namespace {
+
+class SuiviPage final : public preparation::Suivi {
+ public:
+  void Signaler(const std::string& message) override { avis += message + "\n"; }
+  void Avancer(double fait) override {
+    const int p = static_cast<int>(fait * 1000);
+    if (p == dernier_) return;
+    dernier_ = p;
+    PreparateurAvancer(p);
+  }
+  void EchecEcriture(const Lot&) override { avis += "mémoire insuffisante pour le résultat\n"; }
+  std::string avis;
+
+ private:
+  int dernier_ = -1;
+};
+
+struct Sortie {
+  std::string Nom, Resume, Avis;
+  std::vector<std::uint8_t> Octets;
+};
+Sortie sortie;
+
+}  // namespace
+}  // namespace eprom::web
+
+extern "C" {
+
+// Prepares `source` for memory `memoire` (its index) at `frequence` Hz: at the rate that
+// fits the memory when -1, at preparer's default when 0; under the name NOM-27cXXX.wav. 1 when
+// prepared; 2 when libsndfile does not read the file, which the browser then decodes; 0 on failure,
+// with the reason in PreparationAvis().
+EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int memoire,
+                                      int frequence, int normaliser, int tramage, int rogner) {
+  using namespace eprom;
+  using namespace eprom::web;
+  sortie = {};
+  preparation::Reglages r;
+  r.Memoire = kTypesMemoire[static_cast<std::size_t>(memoire)];
+  if (frequence > 0) r.Frequence = static_cast<std::uint32_t>(frequence);
+  r.Ajuster = frequence < 0;
+  r.Normaliser = normaliser != 0;
+  r.Tramage = tramage != 0;
+  r.Rogner = rogner != 0;
+  if (!preparation::SourceMono(source).Ouverte()) return 2;
+
+  sortie.Nom = NomPrepare(nom, r.Memoire);
+  EcrivainMemoire memoireLot;
+  SuiviPage suivi;
+  preparation::Resultat resultat;
+  bool prepare = false;
+  {
+    const std::unique_ptr<Lot> lot = memoireLot.NouveauLot();
+    prepare = preparation::Preparer(source, sortie.Nom, r, *lot, suivi, resultat);
+  }
+  if (prepare) {
+    sortie.Octets = *memoireLot.Fichier(sortie.Nom);
+    sortie.Resume = preparation::Resume(r, resultat);
+    for (const std::string& avis : {preparation::ConseilNormaliser(r, resultat),
+                                    preparation::Depassement(sortie.Nom, r, resultat)})
+      if (!avis.empty()) suivi.avis += avis + "\n";
+  }
+  sortie.Avis = suivi.avis;
+  return prepare ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* PreparationNom() {
+  return eprom::web::sortie.Nom.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* PreparationResume() {
+  return eprom::web::sortie.Resume.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* PreparationAvis() {
+  return eprom::web::sortie.Avis.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PreparationOctets(std::uint32_t* taille) {
+  *taille = static_cast<std::uint32_t>(eprom::web::sortie.Octets.size());
+  return eprom::web::sortie.Octets.data();
+}
+EMSCRIPTEN_KEEPALIVE void PreparationLiberer() {
+  eprom::web::sortie = {};
+}
+}
