@@ -11,7 +11,7 @@ paquets=(
   qt6-base-dev libpulse-dev
   fonts-liberation fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  sox python3 srecord xvfb xdotool
+  sox espeak-ng python3 srecord xvfb xdotool
   clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 shellcheck
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
