@@ -376,6 +376,7 @@ Module.page = (() => {
   // --- the preparation, in its worker ---
 
   let travailleur = null;
+  let adresseCode = "";
   let sourcePreparee = null;  // the File chosen or recorded, to prepare
   let lienPrepare = "";
   let dernierPrepare = null;  // the File last prepared
@@ -390,16 +391,23 @@ Module.page = (() => {
     $("PreparerEtat").textContent = texte;
   }
 
+  // Ended after each run, so that the memory a long recording took goes back.
+  function FinirTravailleur() {
+    if (travailleur) travailleur.terminate();
+    travailleur = null;
+  }
+
   function Travailleur() {
     if (!travailleur) {
-      const code = new Blob([Module.codePreparateur], {type: "text/javascript"});
-      travailleur = new Worker(URL.createObjectURL(code));
+      // One address for the worker's script, whichever run starts it.
+      adresseCode = adresseCode || URL.createObjectURL(new Blob([Module.codePreparateur], {type: "text/javascript"}));
+      travailleur = new Worker(adresseCode);
     }
     return travailleur;
   }
 
-  // One run in the worker, its progress on the bar. A worker that fails (its memory
-  // exhausted) is ended, and the next run starts a new one.
+  // One step of a run in the worker, its progress on the bar. A worker that fails (its
+  // memory exhausted) is ended, and the next step starts a new one.
   function Demander(message, transfert, nom) {
     const t = Travailleur();
     return new Promise((fin) => {
@@ -413,8 +421,7 @@ Module.page = (() => {
       };
       t.onerror = (e) => {
         e.preventDefault();
-        t.terminate();
-        travailleur = null;
+        FinirTravailleur();
         fin({fin: 0, avis: "la préparation s'est arrêtée : " + (e.message || "erreur inconnue")});
       };
       t.postMessage(message, transfert);
@@ -583,6 +590,7 @@ Module.page = (() => {
       await Seul(() => ChoisirFichier(prepare));
       EtatPreparation("Préparé : cliquez sur Convertir.");
     } finally {
+      FinirTravailleur();
       PreparationEnCours(false);
     }
   }
