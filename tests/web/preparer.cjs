@@ -1,8 +1,8 @@
 // The page's « Préparer un enregistrement » in Debian's chromium or firefox-esr, driven by
 // puppeteer-core (WebDriver BiDi for Firefox) with real key presses, against
 // wav2eprom-cli on the same sources: a WAV gives preparer's bytes and then the command
-// line's EPROM.BIN; MP3, M4A and the microphone are decoded by the browser; an hour of
-// recording never holds the page.
+// line's EPROM.BIN; MP3, M4A, FLAC, Ogg Vorbis and the microphone are decoded by the
+// browser, at their own rate; an hour of recording never holds the page.
 //   node preparer.cjs PAGE.html WAV2EPROM-CLI chromium|firefox
 "use strict";
 const assert = require("node:assert/strict");
@@ -42,6 +42,9 @@ Lancer(Programme("sox"), [voix, "-r", "44100", "-c", "2", "-b", "16", stereo, "p
 const ffmpeg = Programme("ffmpeg");
 Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-c:a", "libmp3lame", "-ar", "22050", mp3]);
 Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-c:a", "aac", m4a]);
+const flac = path.join(temp, "voix.flac"), ogg = path.join(temp, "voix.ogg");
+Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-ar", "32000", flac]);
+Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-c:a", "libvorbis", "-ar", "24000", ogg]);
 
 // An hour at 22050 Hz, 16-bit mono: a tone whose level changes every second.
 function Heure() {
@@ -187,7 +190,8 @@ Cas("rogner, tramage et fréquence fixe : la coupe et les octets de preparer", a
   assert.match((await Preparer(page, stereo, {rogner: true})).resume, /^Silence rogné : \d,\d{3} s au début, \d,\d{3} s à la fin\n/);
 });
 
-for (const [nom, source, frequence] of [["MP3", mp3, 22050], ["M4A", m4a, 44100]]) {
+for (const [nom, source, frequence] of [["MP3", mp3, 22050], ["M4A", m4a, 44100], ["FLAC", flac, 32000],
+                                        ["Ogg Vorbis", ogg, 24000]]) {
   Cas(`un ${nom}, décodé par le navigateur à sa fréquence, préparé et converti`, async (page) => {
     const r = await Preparer(page, source, {ajuster: true, normaliser: true});
     assert.match(r.resume, new RegExp(`^Décodé par le navigateur à ${frequence} Hz\nFréquence : \\d+ Hz, durée : 5,4\\d\\d s, `));
