@@ -571,7 +571,7 @@ Module.page = (() => {
         }
         if (!son) {
           EtatPreparation("Préparation impossible.");
-          $("PreparerResume").textContent = f.name + " : format de son non reconnu, ni par la préparation ni par ce navigateur";
+          $("PreparerResume").textContent = f.name + " : " + reponse.avis + " ; ce navigateur ne le décode pas non plus";
           return;
         }
         decode = "Décodé par le navigateur à " + son.frequence + " Hz\n";

@@ -51,9 +51,9 @@ Sortie sortie;
 extern "C" {
 
 // Prepares `source` for memory `memoire` (its index) at `frequence` Hz: at the rate that
-// fits the memory when -1, at preparer's default when 0; under the name NOM-27cXXX.wav. 1 when
-// prepared; 2 when libsndfile does not read the file, which the browser then decodes; 0 on failure,
-// with the reason in PreparationAvis().
+// fits the memory when -1, at preparer's default when 0; under the name NOM-27cXXX.wav.
+// 1 when prepared; 0 on failure, with the reason in PreparationAvis(); 2 when libsndfile
+// does not read the file, which the browser then decodes, with libsndfile's reason.
 EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int memoire,
                                       int frequence, int normaliser, int tramage, int rogner) {
   using namespace eprom;
@@ -66,7 +66,13 @@ EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int m
   r.Normaliser = normaliser != 0;
   r.Tramage = tramage != 0;
   r.Rogner = rogner != 0;
-  if (!preparation::SourceMono(source).Ouverte()) return 2;
+  if (const preparation::SourceMono essai(source); !essai.Ouverte()) {
+    // libsndfile's reason, without the worker's path, for when the browser fails too.
+    const std::string prefixe = Echapper(source) + " : ";
+    sortie.Avis = essai.Erreur();
+    if (sortie.Avis.starts_with(prefixe)) sortie.Avis.erase(0, prefixe.size());
+    return 2;
+  }
 
   sortie.Nom = NomPrepare(nom, r.Memoire);
   EcrivainMemoire memoireLot;

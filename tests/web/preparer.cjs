@@ -220,12 +220,22 @@ Cas("le micro : enregistré, arrêté, préparé", async (page) => {
 });
 
 Cas("ce qui ne se prépare pas : un texte, une fréquence hors limites", async (page) => {
-  const texteSeul = path.join(temp, "notes.wav");
-  fs.writeFileSync(texteSeul, "ce n'est pas un son\n".repeat(100));
-  const r = await Preparer(page, texteSeul);
-  assert.equal(r.etat, "Préparation impossible.");
-  assert.equal(r.resume, "notes.wav : format de son non reconnu, ni par la préparation ni par ce navigateur");
-  assert.equal(r.octets.length, 0);
+  // A WAV whose codec is no one's: libsndfile's reason, then the browser's failure.
+  const inconnu = fs.readFileSync(stereo);
+  inconnu.writeUInt16LE(0x1234, 20);
+  for (const [nom, octets, raison] of [
+    ["notes.wav", Buffer.from("ce n'est pas un son\n".repeat(100)), "format de son non reconnu"],
+    // (preparer says the same before FFmpeg's own reason.)
+    ["codec.wav", inconnu, "illisible comme son (libsndfile, erreur 64)"],
+  ]) {
+    const chemin = path.join(temp, nom);
+    fs.writeFileSync(chemin, octets);
+    const r = await Preparer(page, chemin);
+    assert.equal(r.etat, "Préparation impossible.");
+    assert.equal(r.resume, `${nom} : ${raison} ; ce navigateur ne le décode pas non plus`);
+    assert.equal(r.octets.length, 0);
+    assert.equal(await page.$eval("#PreparerLien", (e) => e.hidden), true);
+  }
   await (await page.$("#PreparerFichier")).uploadFile(stereo);
   await Options(page, {ajuster: false, frequence: 2000});
   await page.focus("#PreparerLancer");
