@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ecriture_memoire.h"
@@ -23,9 +24,18 @@ EM_JS(void, PreparateurAvancer, (int pourMille), { postMessage({avance: pourMill
 namespace eprom::web {
 namespace {
 
+// Says the file by the name the user chose, not by its place in the worker.
 class SuiviPage final : public preparation::Suivi {
  public:
-  void Signaler(const std::string& message) override { avis += message + "\n"; }
+  SuiviPage(std::string chemin, std::string nom)
+      : chemin_(std::move(chemin)), nom_(std::move(nom)) {}
+  void Signaler(const std::string& message) override {
+    std::string m = message;
+    for (std::size_t i = m.find(chemin_); i != std::string::npos;
+         i = m.find(chemin_, i + nom_.size()))
+      m.replace(i, chemin_.size(), nom_);
+    avis += m + "\n";
+  }
   void Avancer(double fait) override {
     const int p = static_cast<int>(fait * 1000);
     if (p == dernier_) return;
@@ -36,6 +46,7 @@ class SuiviPage final : public preparation::Suivi {
   std::string avis;
 
  private:
+  const std::string chemin_, nom_;
   int dernier_ = -1;
 };
 
@@ -76,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int m
 
   sortie.Nom = NomPrepare(nom, r.Memoire);
   EcrivainMemoire memoireLot;
-  SuiviPage suivi;
+  SuiviPage suivi(Echapper(source), Echapper(nom));
   preparation::Resultat resultat;
   bool prepare = false;
   {

@@ -190,6 +190,16 @@ Cas("rogner, tramage et fréquence fixe : la coupe et les octets de preparer", a
   assert.match((await Preparer(page, stereo, {rogner: true})).resume, /^Silence rogné : \d,\d{3} s au début, \d,\d{3} s à la fin\n/);
 });
 
+Cas("un WAV coupé : l'avertissement de preparer, au nom du fichier choisi", async (page) => {
+  const entier = fs.readFileSync(stereo);
+  const coupe = path.join(temp, "voix coupée.wav");
+  fs.writeFileSync(coupe, entier.subarray(0, Math.floor(entier.length * 0.6)));
+  const r = await Preparer(page, coupe);
+  assert.ok(r.octets.equals(CliPreparer(coupe, ["--ajuster", "--normaliser"]).octets));
+  assert.match(r.resume, /\nattention : voix coupée\.wav s'arrête après \d+ trames alors que son en-tête en annonce \d+/);
+  assert.doesNotMatch(r.resume, /entree/);
+});
+
 for (const [nom, source, frequence] of [["MP3", mp3, 22050], ["M4A", m4a, 44100], ["FLAC", flac, 32000],
                                         ["Ogg Vorbis", ogg, 24000]]) {
   Cas(`un ${nom}, décodé par le navigateur à sa fréquence, préparé et converti`, async (page) => {
