@@ -104,6 +104,86 @@ std::string Genre(std::span<const std::uint8_t> t) {
   return {};
 }
 
+// --- the rate a header declares ---
+
+std::uint32_t Gros32(std::span<const std::uint8_t> o, std::size_t pos) {
+  return std::uint32_t{o[pos]} << 24 | std::uint32_t{o[pos + 1]} << 16 |
+         std::uint32_t{o[pos + 2]} << 8 | std::uint32_t{o[pos + 3]};
+}
+
+// All of `b` from `position`; false when the file ends before.
+bool LireA(int fd, std::uint64_t position, std::span<std::uint8_t> b) {
+  for (std::size_t fait = 0; fait < b.size();) {
+    const ssize_t n =
+        ::pread(fd, b.data() + fait, b.size() - fait, static_cast<off_t>(position + fait));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    fait += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// An MP4 box: its type, where its content starts and where it ends.
+struct Boite {
+  std::string Type;
+  std::uint64_t Debut = 0, Fin = 0;
+};
+
+// The boxes of type `type` inside `parent`, read from their headers.
+std::vector<Boite> Dans(int fd, const Boite& parent, std::string_view type) {
+  std::vector<Boite> trouvees;
+  std::array<std::uint8_t, 16> h{};
+  for (std::uint64_t i = parent.Debut; i + 8 <= parent.Fin;) {
+    if (!LireA(fd, i, std::span(h).first(8))) break;
+    std::uint64_t taille = Gros32(h, 0), entete = 8;
+    if (taille == 1) {  // a 64-bit size follows
+      if (i + 16 > parent.Fin || !LireA(fd, i + 8, std::span(h).subspan(8))) break;
+      taille = std::uint64_t{Gros32(h, 8)} << 32 | Gros32(h, 12);
+      entete = 16;
+    } else if (taille == 0) {  // up to the end
+      taille = parent.Fin - i;
+    }
+    if (taille < entete || taille > parent.Fin - i) break;
+    if (Debute(h, 4, type)) trouvees.push_back({std::string(type), i + entete, i + taille});
+    i += taille;
+  }
+  return trouvees;
+}
+
+// A track's time scale when it is a sound track (its handler "soun"), which is its rate.
+std::uint32_t FrequencePiste(int fd, const Boite& mdia) {
+  std::array<std::uint8_t, 12> hdlr{};
+  std::array<std::uint8_t, 24> mdhd{};
+  const std::vector<Boite> h = Dans(fd, mdia, "hdlr"), m = Dans(fd, mdia, "mdhd");
+  if (h.empty() || m.empty() || !LireA(fd, h[0].Debut, hdlr) || !EstTag(hdlr, 8, "soun")) return 0;
+  if (!LireA(fd, m[0].Debut, mdhd)) return 0;
+  return Gros32(mdhd, mdhd[0] == 1 ? 20 : 12);  // after 64-bit dates in version 1
+}
+
+std::uint32_t FrequenceMp4(int fd, std::uint64_t taille) {
+  for (const Boite& moov : Dans(fd, {"", 0, taille}, "moov"))
+    for (const Boite& trak : Dans(fd, moov, "trak"))
+      for (const Boite& mdia : Dans(fd, trak, "mdia"))
+        if (const std::uint32_t f = FrequencePiste(fd, mdia)) return f;
+  return 0;
+}
+
+// An MPEG audio or ADTS AAC frame header's rate.
+std::uint32_t FrequenceTrame(std::span<const std::uint8_t> h) {
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+  if ((h[1] & 0xF6) == 0xF0) {
+    constexpr std::uint32_t kAac[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                      22050, 16000, 12000, 11025, 8000,  7350};
+    const std::size_t i = (h[2] >> 2) & 0x0F;
+    return i < std::size(kAac) ? kAac[i] : 0;
+  }
+  constexpr std::uint32_t kMpeg1[] = {44100, 48000, 32000};
+  const int version = (h[1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+  const std::size_t i = (h[2] >> 2) & 3;
+  if ((h[1] & 0x06) == 0 || version == 1 || i == 3) return 0;
+  return kMpeg1[i] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+}
+
 // What the first bytes say, for a refusal at the analysis.
 Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
   std::array<std::uint8_t, 263> t{};
@@ -150,6 +230,33 @@ Refus RefusAnalyse(const std::string& chemin, std::uint32_t erreurs) {
 }
 
 }  // namespace
+
+std::uint32_t FrequenceDuSon(const std::string& chemin) {
+  const Descripteur f = OuvrirOrdinaire(chemin);
+  struct stat st {};
+  if (!f || ::fstat(f.Fd(), &st) != 0) return 0;
+  const auto taille = static_cast<std::uint64_t>(st.st_size);
+  std::array<std::uint8_t, 64> debut{};
+  const std::span<std::uint8_t> t = std::span(debut).first(std::min<std::uint64_t>(taille, 64));
+  if (!LireA(f.Fd(), 0, t)) return 0;
+  if (Debute(t, 0, "fLaC") && t.size() >= 21)  // STREAMINFO's 20 bits
+    return std::uint32_t{t[18]} << 12 | std::uint32_t{t[19]} << 4 | std::uint32_t{t[20]} >> 4;
+  if (Debute(t, 0, "OggS") && t.size() > 26) {
+    const std::size_t p = 27 + t[26];  // the first packet, after the page's segment table
+    if (Debute(t, p, "OpusHead")) return 48000;
+    if (Debute(t, p, "\x01vorbis") && t.size() >= p + 16) return Lire32(t, p + 12);
+    return 0;
+  }
+  if (Debute(t, 4, "ftyp")) return FrequenceMp4(f.Fd(), taille);
+  std::uint64_t trame = 0;
+  if (Debute(t, 0, "ID3") && t.size() >= 10)  // the tag's syncsafe size, and its footer
+    trame = 10 +
+            (std::uint64_t{t[6] & 0x7Fu} << 21 | std::uint64_t{t[7] & 0x7Fu} << 14 |
+             std::uint64_t{t[8] & 0x7Fu} << 7 | std::uint64_t{t[9] & 0x7Fu}) +
+            ((t[5] & 0x10) ? 10 : 0);
+  std::array<std::uint8_t, 4> h{};
+  return LireA(f.Fd(), trame, h) ? FrequenceTrame(h) : 0;
+}
 
 Refus RefusSource(const std::string& chemin, std::uint32_t erreurs) {
   if (erreurs & bits::kAucuneSelection) {

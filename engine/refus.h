@@ -25,4 +25,8 @@ struct Refus {
 // from the file itself (its name, its opening, its first bytes).
 Refus RefusSource(const std::string& chemin, std::uint32_t erreurs);
 
+// The rate at which the sound `chemin` was recorded, as its header declares it (MP3, ADTS
+// AAC, MP4/M4A, FLAC, Ogg Vorbis and Opus); 0 when it does not say, or is another kind.
+std::uint32_t FrequenceDuSon(const std::string& chemin);
+
 }  // namespace eprom

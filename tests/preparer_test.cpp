@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "outils.h"
+#include "refus.h"
 #include "source_mono.h"
 
 using namespace eprom::preparation;
@@ -578,6 +579,39 @@ void Encoder(const DossierTemp& d, const std::string& source, const std::string&
   const std::string ligne = "cd '" + d.Chemin().string() + "' && ffmpeg -loglevel error -y -i " +
                             source + " " + options + " " + cible;
   ASSERT_EQ(std::system(ligne.c_str()), 0) << ligne;
+}
+
+// The rate a sound's header declares, from which the page has the browser decode it:
+// wherever the header is (an MP4's index at its end or at its start, a long ID3 tag
+// before the first MP3 frame), and 0 for what declares none.
+TEST(Preparer, FrequenceDeLEnTete) {
+  if (!Ffmpeg()) GTEST_SKIP() << "ffmpeg missing";
+  DossierTemp d;
+  Source(d / "src.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5, 0.5);
+  const struct {
+    const char* Nom;
+    std::string Options;
+    std::uint32_t Frequence;
+  } kCas[] = {
+      {"a.mp3", "-ar 22050", 22050},
+      {"id3.mp3", "-ar 16000 -metadata title=" + std::string(3000, 'x'), 16000},
+      {"mpeg1.mp3", "-ar 32000", 32000},
+      {"fin.m4a", "-c:a aac -ar 44100", 44100},
+      {"debut.m4a", "-c:a aac -ar 16000 -movflags +faststart", 16000},
+      {"alac.m4a", "-c:a alac -ar 48000", 48000},
+      {"a.aac", "-c:a aac -ar 11025 -f adts", 11025},
+      {"a.flac", "-ar 32000", 32000},
+      {"a.ogg", "-c:a libvorbis -ar 24000", 24000},
+      {"a.opus", "-c:a libopus -ar 24000", 48000},  // Opus decodes at 48000 Hz
+      {"a.webm", "-c:a libopus", 0},                // no header this reads
+  };
+  for (const auto& c : kCas) {
+    Encoder(d, "src.wav", c.Nom, c.Options);
+    EXPECT_EQ(eprom::FrequenceDuSon((d / c.Nom).string()), c.Frequence) << c.Nom;
+  }
+  std::ofstream(d / "notes.mp3") << "ce n'est pas un son\n";
+  for (const char* nom : {"src.wav", "notes.mp3", "absent.mp3"})
+    EXPECT_EQ(eprom::FrequenceDuSon((d / nom).string()), 0u) << nom;
 }
 
 // What libsndfile does not read goes through FFmpeg: a lossless ALAC gives the WAV's own

@@ -428,67 +428,10 @@ Module.page = (() => {
     });
   }
 
-  // The rate the sound was recorded at, from its first bytes (MP3, ADTS AAC, MP4/M4A,
-  // FLAC, Ogg Vorbis and Opus): the browser then decodes it at that rate, and only
-  // preparer's resampler changes it. 0 when unknown.
-  function FrequenceDuSon(o) {
-    if (o.length < 12) return 0;
-    const dv = new DataView(o.buffer, o.byteOffset, o.byteLength);
-    const marque = (i) => String.fromCharCode(o[i], o[i + 1], o[i + 2], o[i + 3]);
-    if (marque(0) === "fLaC" && o.length >= 21) return (o[18] << 12) | (o[19] << 4) | (o[20] >> 4);
-    if (marque(0) === "OggS") {
-      const p = 27 + o[26];
-      if (p + 16 > o.length) return 0;
-      if (marque(p) === "Opus" && marque(p + 4) === "Head") return 48000;
-      if (o[p] === 1 && marque(p + 1) === "vorb") return dv.getUint32(p + 12, true);
-      return 0;
-    }
-    if (marque(4) === "ftyp") return FrequenceMp4(o, dv, marque);
-    let i = 0;
-    if (o[0] === 0x49 && o[1] === 0x44 && o[2] === 0x33)  // ID3
-      i = 10 + (((o[6] & 0x7f) << 21) | ((o[7] & 0x7f) << 14) | ((o[8] & 0x7f) << 7) | (o[9] & 0x7f)) +
-          (o[5] & 0x10 ? 10 : 0);
-    if (i + 4 > o.length || o[i] !== 0xff) return 0;
-    if ((o[i + 1] & 0xf6) === 0xf0) {  // ADTS
-      const kAac = [96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350];
-      return kAac[(o[i + 2] >> 2) & 0x0f] || 0;
-    }
-    if ((o[i + 1] & 0xe0) !== 0xe0) return 0;
-    const version = (o[i + 1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
-    const base = [44100, 48000, 32000][(o[i + 2] >> 2) & 3];
-    if (!base || version === 1) return 0;
-    return version === 3 ? base : version === 2 ? base / 2 : base / 4;
-  }
-
-  // An MP4's sound track's time scale, which is its rate.
-  function FrequenceMp4(o, dv, marque) {
-    function* boites(debut, fin) {
-      for (let i = debut; i + 8 <= fin;) {
-        let taille = dv.getUint32(i), entete = 8;
-        if (taille === 1 && i + 16 <= fin) [taille, entete] = [Number(dv.getBigUint64(i + 8)), 16];
-        else if (taille === 0) taille = fin - i;
-        if (taille < entete || i + taille > fin) return;
-        yield [marque(i + 4), i + entete, i + taille];
-        i += taille;
-      }
-    }
-    const dans = (boite, type) => Array.from(boites(boite[1], boite[2])).filter((b) => b[0] === type);
-    const moov = Array.from(boites(0, o.length)).filter((b) => b[0] === "moov");
-    for (const trak of moov.flatMap((b) => dans(b, "trak"))) {
-      for (const mdia of dans(trak, "mdia")) {
-        const hdlr = dans(mdia, "hdlr")[0], mdhd = dans(mdia, "mdhd")[0];
-        if (!hdlr || !mdhd || hdlr[1] + 12 > hdlr[2] || mdhd[1] + 24 > mdhd[2]) continue;
-        if (marque(hdlr[1] + 8) === "soun") return dv.getUint32(mdhd[1] + (o[mdhd[1]] === 1 ? 20 : 12));
-      }
-    }
-    return 0;
-  }
-
-  // A sound the preparation does not read, decoded by the browser, at its own rate
-  // where the browser allows it.
-  async function Decoder(f) {
+  // A sound the preparation does not read, decoded by the browser at `propre`, the rate
+  // its header declares, where the browser allows it.
+  async function Decoder(f, propre) {
     const octets = await f.arrayBuffer();
-    const propre = FrequenceDuSon(new Uint8Array(octets));
     let contexte;
     try {
       contexte = new OfflineAudioContext(1, 1, propre || 48000);
@@ -565,7 +508,7 @@ Module.page = (() => {
         EtatPreparation("Décodage de " + f.name + " par le navigateur…");
         let son = null;
         try {
-          son = await Decoder(f);
+          son = await Decoder(f, reponse.frequence);
         } catch (e) {
           son = null;
         }

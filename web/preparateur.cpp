@@ -3,7 +3,6 @@
 // reads the result through the calls below.
 #include <emscripten.h>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "ecriture_memoire.h"
 #include "memoires.h"
 #include "preparation.h"
+#include "refus.h"
 #include "selection.h"
 #include "source_mono.h"
 #include "texte.h"
@@ -53,6 +53,7 @@ class SuiviPage final : public preparation::Suivi {
 struct Sortie {
   std::string Nom, Resume, Avis;
   std::vector<std::uint8_t> Octets;
+  std::uint32_t Frequence = 0;  // the rate the header declares, for the browser's decoding
 };
 Sortie sortie;
 
@@ -64,7 +65,8 @@ extern "C" {
 // Prepares `source` for memory `memoire` (its index) at `frequence` Hz: at the rate that
 // fits the memory when -1, at preparer's default when 0; under the name NOM-27cXXX.wav.
 // 1 when prepared; 0 on failure, with the reason in PreparationAvis(); 2 when libsndfile
-// does not read the file, which the browser then decodes, with libsndfile's reason.
+// does not read the file, which the browser then decodes, with libsndfile's reason and
+// the rate the file's header declares (PreparationFrequence()).
 EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int memoire,
                                       int frequence, int normaliser, int tramage, int rogner) {
   using namespace eprom;
@@ -82,6 +84,7 @@ EMSCRIPTEN_KEEPALIVE int PreparerPage(const char* source, const char* nom, int m
     const std::string prefixe = Echapper(source) + " : ";
     sortie.Avis = essai.Erreur();
     if (sortie.Avis.starts_with(prefixe)) sortie.Avis.erase(0, prefixe.size());
+    sortie.Frequence = FrequenceDuSon(source);
     return 2;
   }
 
@@ -114,9 +117,14 @@ EMSCRIPTEN_KEEPALIVE const char* PreparationResume() {
 EMSCRIPTEN_KEEPALIVE const char* PreparationAvis() {
   return eprom::web::sortie.Avis.c_str();
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* PreparationOctets(std::uint32_t* taille) {
-  *taille = static_cast<std::uint32_t>(eprom::web::sortie.Octets.size());
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* PreparationOctets() {
   return eprom::web::sortie.Octets.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t PreparationTaille() {
+  return static_cast<std::uint32_t>(eprom::web::sortie.Octets.size());
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t PreparationFrequence() {
+  return eprom::web::sortie.Frequence;
 }
 EMSCRIPTEN_KEEPALIVE void PreparationLiberer() {
   eprom::web::sortie = {};

@@ -56,8 +56,6 @@ function Executer(m) {
     : {blobs: [{name: "decode.wav", data: WavFlottant(m.canaux, m.frequence)}]};
   FS.mkdir(kEntree);
   FS.mount(WORKERFS, monter, kEntree);
-  if (!WORKERFS.reader) WORKERFS.reader = new FileReaderSync();
-  WORKERFS.stream_ops.read = LireParFenetre;
   const chemin = kEntree + "/" + (m.fichier ? m.fichier.name : "decode.wav");
   const r = m.reglages;
   let fin;
@@ -75,14 +73,12 @@ function Executer(m) {
     nom: UTF8ToString(Module._PreparationNom()),
     resume: UTF8ToString(Module._PreparationResume()),
     avis: UTF8ToString(Module._PreparationAvis()),
+    frequence: Module._PreparationFrequence(),
     octets: null,
   };
   if (fin === 1) {
-    const taille = Module._malloc(4);
-    const p = Module._PreparationOctets(taille);
-    const n = HEAPU32[taille >> 2];
-    Module._free(taille);
-    reponse.octets = HEAPU8.slice(p, p + n).buffer;
+    const p = Module._PreparationOctets();
+    reponse.octets = HEAPU8.slice(p, p + Module._PreparationTaille()).buffer;
   }
   Module._PreparationLiberer();
   postMessage(reponse, reponse.octets ? [reponse.octets] : []);
@@ -98,6 +94,7 @@ function Recevoir(e) {
 
 self.onmessage = (e) => attente.push(e);
 Module.onRuntimeInitialized = () => {
+  WORKERFS.stream_ops.read = LireParFenetre;
   self.onmessage = Recevoir;
   while (attente.length) Recevoir(attente.shift());
 };

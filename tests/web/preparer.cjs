@@ -46,30 +46,10 @@ const flac = path.join(temp, "voix.flac"), ogg = path.join(temp, "voix.ogg");
 Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-ar", "32000", flac]);
 Lancer(ffmpeg, ["-loglevel", "error", "-i", stereo, "-c:a", "libvorbis", "-ar", "24000", ogg]);
 
-// An hour at 22050 Hz, 16-bit mono: a tone whose level changes every second.
+// An hour at 22050 Hz, 16-bit mono: a sweep.
 function Heure() {
-  const frequence = 22050, n = 3600 * frequence;
-  const b = Buffer.alloc(44 + 2 * n);
-  b.write("RIFF", 0, "latin1");
-  b.writeUInt32LE(36 + 2 * n, 4);
-  b.write("WAVEfmt ", 8, "latin1");
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(frequence, 24);
-  b.writeUInt32LE(2 * frequence, 28);
-  b.writeUInt16LE(2, 32);
-  b.writeUInt16LE(16, 34);
-  b.write("data", 36, "latin1");
-  b.writeUInt32LE(2 * n, 40);
-  const seconde = new Int16Array(frequence);
-  for (let s = 0; s < 3600; ++s) {
-    const niveau = 2000 + (s % 10) * 1500;
-    for (let i = 0; i < frequence; ++i) seconde[i] = Math.round(niveau * Math.sin((2 * Math.PI * 440 * i) / frequence));
-    Buffer.from(seconde.buffer).copy(b, 44 + 2 * s * frequence);
-  }
   const chemin = path.join(temp, "une heure.wav");
-  fs.writeFileSync(chemin, b);
+  Lancer(Programme("sox"), ["-n", "-r", "22050", "-c", "1", "-b", "16", chemin, "synth", "3600", "sine", "300-3000", "vol", "0.3"]);
   return chemin;
 }
 
