@@ -64,6 +64,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "lecture.h"
@@ -129,14 +130,18 @@ using journal::Entree;
 
 // The digest of an open regular file, read from its start.
 std::optional<Empreinte> EmpreinteOuverte(int fd) {
-  std::vector<std::uint8_t> bloc(1 << 18);
+  // A block no larger than the file, not cleared: the reads fill what is used.
+  struct stat st {};
+  const auto taille = static_cast<std::size_t>(
+      std::clamp<off_t>(::fstat(fd, &st) == 0 ? st.st_size : 0, 4096, off_t{1} << 18));
+  const auto bloc = std::make_unique_for_overwrite<std::uint8_t[]>(taille);
   Empreinte e{Empreinte::Sorte::Fichier, 0, static_cast<std::uint32_t>(::crc32_z(0, nullptr, 0))};
   for (;;) {
-    const ssize_t n = ::pread(fd, bloc.data(), bloc.size(), static_cast<off_t>(e.taille));
+    const ssize_t n = ::pread(fd, bloc.get(), taille, static_cast<off_t>(e.taille));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) return e;
-    e.crc = static_cast<std::uint32_t>(::crc32_z(e.crc, bloc.data(), static_cast<std::size_t>(n)));
+    e.crc = static_cast<std::uint32_t>(::crc32_z(e.crc, bloc.get(), static_cast<std::size_t>(n)));
     e.taille += static_cast<std::uint64_t>(n);
   }
 }
@@ -475,12 +480,13 @@ char32_t Suivant(std::string_view s, std::size_t& i) {
 // One name to a file system that ignores case: by lower case, as most do, or by upper
 // case, as exFAT's upcase table does (σ and ς are both Σ there).
 bool MemeNomSaufCasse(std::string_view a, std::string_view b) {
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   const auto plier = [](char32_t c, bool haut) {
     if (c < 0x80) {
       if (c >= 'A' && c <= 'Z') return static_cast<char32_t>(c + 32);
       return c;
     }
+    // Loaded for the first name that is not ASCII only.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     if (!utf8) return c;
     const auto w = static_cast<wint_t>(c);
     return static_cast<char32_t>(haut ? ::towupper_l(w, utf8) : ::towlower_l(w, utf8));

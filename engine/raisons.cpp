@@ -48,22 +48,34 @@ constexpr Raison kRaisons[] = {
     {ESTALE, "Descripteur de fichier NFS obsolète"},
 };
 
-// The locale's messages are French, in UTF-8, and the system has them translated.
-bool SystemeEnFrancais(int erreur) {
-  const char* messages = ::setlocale(LC_MESSAGES, nullptr);
-  if (!messages || std::strncmp(messages, "fr", 2) != 0) return false;
-  if (std::string_view(::nl_langinfo(CODESET)) != "UTF-8") return false;
+// The user's character set and messages, as the environment names them, read the first
+// time a reason is needed: a run that meets no failure never loads a locale.
+locale_t LocaleUtilisateur() {
+  static const locale_t l = ::newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", nullptr);
+  return l;
+}
+
+// The user's messages are French, in UTF-8, and the system has them translated.
+bool SystemeEnFrancais([[maybe_unused]] int erreur, [[maybe_unused]] locale_t l) {
+#ifndef _NL_LOCALE_NAME
+  return false;  // a C library without locale names: the program's own texts
+#else
+  if (l == nullptr) return false;
+  if (std::strncmp(::nl_langinfo_l(_NL_LOCALE_NAME(LC_MESSAGES), l), "fr", 2) != 0) return false;
+  if (std::string_view(::nl_langinfo_l(CODESET, l)) != "UTF-8") return false;
   const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
   if (c == nullptr) return false;
   const std::string anglais = ::strerror_l(erreur, c);
   ::freelocale(c);
-  return anglais != std::strerror(erreur);
+  return anglais != ::strerror_l(erreur, l);
+#endif
 }
 
 }  // namespace
 
 std::string RaisonSysteme(int erreur) {
-  if (SystemeEnFrancais(erreur)) return std::strerror(erreur);
+  const locale_t l = LocaleUtilisateur();
+  if (SystemeEnFrancais(erreur, l)) return ::strerror_l(erreur, l);
   for (const Raison& r : kRaisons)
     if (r.Erreur == erreur) return r.Texte;
   return "erreur système " + std::to_string(erreur);

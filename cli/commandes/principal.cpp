@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -19,10 +18,6 @@ int Principal(int argc, char** argv, int (*lancer)(int, char**)) {
   // Before anything is opened: no output may take the number of a closed stream.
   if (eprom::OuvrirDescripteursStandard() & 2u) SortieStandardFermee();
   NoterLesSignaux();
-  // The user's language and character set for the system's reasons; numbers stay as the
-  // reports write them.
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
   int code = 1;
   try {
     code = lancer(argc, argv);
