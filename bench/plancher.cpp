@@ -1,8 +1,10 @@
-// The least a durable conversion must do, with nothing else: read the source into one
-// block, write the image and the preview to temporaries and fsync them, lock the folder,
-// write and fsync a small journal and the folder, exchange the temporaries with the old
-// files, fsync the folder, remove the old files and the journal. compare.sh times it
-// beside the real CLI as the floor for this job.
+// The least a durable conversion must do, with nothing else, in the writer's order and with
+// its 8 fsyncs: read the source into one block, write the image and the preview to
+// temporaries, lock the folder, write and fsync a journal and the folder (so that no
+// temporary reaches the disk unnamed), fsync the temporaries, add their digests to the
+// journal and fsync it and the folder, exchange the temporaries with the old files, fsync
+// the folder, remove the old files, fsync the folder (so that no old file outlives the
+// journal), remove the journal. compare.sh times it beside the real CLI as the floor.
 //   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
 #include <fcntl.h>
 #include <sys/file.h>
@@ -51,19 +53,21 @@ int main(int argc, char** argv) {
     ok = Ecrire(b, silence, k) && Ecrire(w, silence, k);
     reste -= k;
   }
-  ok = ok && ::fsync(b) == 0 && ::fsync(w) == 0;
-  ok = ::close(b) == 0 && ::close(w) == 0 && ok;
   const int dossier = ::open(".", O_RDONLY | O_DIRECTORY);
   ok = ok && dossier >= 0 && ::flock(dossier, LOCK_EX) == 0;
-  // A journal of the size the real one has for two files.
+  // A journal of the sizes the real one has for two files: its names, then the digests.
   static const char lignes[200] = "journal\n";
   const int j = ::open(".plancher.journal", O_WRONLY | O_CREAT | O_EXCL, 0600);
-  ok = ok && j >= 0 && Ecrire(j, lignes, sizeof lignes) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
+  ok = ok && j >= 0 && Ecrire(j, lignes, 124) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
+  ok = ok && ::fsync(b) == 0 && ::fsync(w) == 0;
+  ok = ::close(b) == 0 && ::close(w) == 0 && ok;
+  ok = ok && Ecrire(j, lignes, 76) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
   ok = ok && ::renameat2(AT_FDCWD, bin, AT_FDCWD, "EPROM.BIN", RENAME_EXCHANGE) == 0 &&
        ::renameat2(AT_FDCWD, wav, AT_FDCWD, "EPROM.WAV", RENAME_EXCHANGE) == 0;
   ok = ok && ::fsync(dossier) == 0;
   ::unlink(bin);
   ::unlink(wav);
+  ok = ok && ::fsync(dossier) == 0;
   ::unlink(".plancher.journal");
   if (j >= 0) ::close(j);
   return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -11,6 +12,12 @@
 #include "principal.h"
 #include "signaux.h"
 #include "sortie.h"
+
+#if defined(__has_feature)
+#define WAV2EPROM_ASAN_CLANG __has_feature(address_sanitizer)
+#else
+#define WAV2EPROM_ASAN_CLANG 0
+#endif
 
 namespace eprom::cli {
 
@@ -26,7 +33,14 @@ int Principal(int argc, char** argv, int (*lancer)(int, char**)) {
   } catch (const std::exception& e) {
     Dire(stderr, std::string("wav2eprom-cli : ") + e.what() + '\n');
   }
-  return FinirSurSignal(code);
+  code = FinirSurSignal(code);
+  // Only the flush is left: the libraries' destructors and the freeing of memory are the
+  // system's work at exit. A sanitizer's build ends as usual, for its leak check.
+  std::fflush(nullptr);
+#if !defined(__SANITIZE_ADDRESS__) && !WAV2EPROM_ASAN_CLANG
+  ::_exit(code);
+#endif
+  return code;
 }
 
 std::string CheminPreparateur() {

@@ -5,8 +5,8 @@
 
 namespace eprom::cli {
 
-// Opens the missing standard descriptors, notes the signals, takes the user's language,
-// runs `lancer` and turns an escaping error into a message; gives the exit code.
+// Opens the missing standard descriptors, notes the signals, runs `lancer` and turns an
+// escaping error into a message; flushes the streams and ends the process with its code.
 int Principal(int argc, char** argv, int (*lancer)(int argc, char** argv));
 
 // preparer is a program of its own, so that the other commands do not load its audio
