@@ -1,19 +1,24 @@
 // wav2eprom-cli preparer on sources made here with libsndfile.
 #include <fcntl.h>
+#include <sched.h>
 #include <sndfile.h>
+#include <soxr.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "outils.h"
+#include "reechantillonnage.h"
 #include "refus.h"
 #include "source_mono.h"
 
@@ -926,3 +931,136 @@ TEST(Preparer, ProgressionEnLignes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One libsoxr over the whole input, fed as preparer feeds it, tail included.
+std::vector<float> SoxrEntier(double entree, double sortie, const std::vector<float>& x) {
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+  const soxr_runtime_spec_t r = soxr_runtime_spec(1);
+  soxr_error_t e = nullptr;
+  const soxr_t s = soxr_create(entree, sortie, 1, &e, &io, &q, &r);
+  std::vector<float> y(static_cast<std::size_t>(x.size() * sortie / entree) + 100000);
+  std::size_t pris = 0, rendus = 0;
+  while (pris < x.size()) {
+    std::size_t i = 0, o = 0;
+    soxr_process(s, x.data() + pris, std::min<std::size_t>(65536, x.size() - pris), &i,
+                 y.data() + rendus, y.size() - rendus, &o);
+    pris += i, rendus += o;
+  }
+  for (std::size_t o = 1; o > 0; rendus += o)
+    soxr_process(s, nullptr, 0, nullptr, y.data() + rendus, y.size() - rendus, &o);
+  soxr_delete(s);
+  y.resize(rendus);
+  return y;
+}
+
+}  // namespace
+
+namespace {
+
+// What the resampler gives for `x`, fed in preparer's blocks, on the cores this thread may
+// use.
+std::vector<float> EnMorceaux(std::uint32_t entree, std::uint32_t sortie,
+                              const std::vector<float>& x) {
+  Reechantillonneur r(entree, sortie);
+  std::vector<float> y, bloc;
+  for (std::size_t k = 0; k < x.size(); k += 65536) {
+    r.Traiter(std::span<const float>(x).subspan(k, std::min<std::size_t>(65536, x.size() - k)),
+              bloc);
+    y.insert(y.end(), bloc.begin(), bloc.end());
+  }
+  r.Finir(bloc);
+  y.insert(y.end(), bloc.begin(), bloc.end());
+  return y;
+}
+
+}  // namespace
+
+// In pieces, the resampler gives what one libsoxr over the whole gives, to float rounding
+// at the cuts, and as many samples; on one core, the same bits as on all. The rates whose
+// ratio libsoxr takes as irrational have no period and are not cut. 3.3 times the length
+// from which pieces are cut.
+TEST(Preparer, MorceauxCommeUnSeulSoxr) {
+  const struct {
+    std::uint32_t entree, sortie;
+    bool coupe;
+  } cas[] = {{44100, 8000, true},  {48000, 11025, true}, {8000, 16000, true},
+             {44100, 11025, true}, {22050, 3001, false}, {96000, 34999, false}};
+  std::mt19937 alea(3);
+  std::uniform_real_distribution<float> u(-0.9f, 0.9f);
+  // Loud noise, with stretches of silence where the pieces' errors would stand out.
+  std::vector<float> x(Reechantillonneur::kSeuil * 33 / 10);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = k / 300000 % 2 ? 0.0f : u(alea);
+  cpu_set_t tous, un;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof tous, &tous), 0);
+  CPU_ZERO(&un);
+  CPU_SET(::sched_getcpu(), &un);
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::to_string(c.entree) + " -> " + std::to_string(c.sortie));
+    EXPECT_EQ(Reechantillonneur::Periode(c.entree, c.sortie) != 0, c.coupe);
+    const std::vector<float> y = EnMorceaux(c.entree, c.sortie, x);
+    const std::vector<float> attendu = SoxrEntier(c.entree, c.sortie, x);
+    ASSERT_EQ(y.size(), attendu.size());
+    float ecart = 0;
+    for (std::size_t k = 0; k < y.size(); ++k)
+      ecart = std::max(ecart, std::fabs(y[k] - attendu[k]));
+    EXPECT_LE(ecart, 1e-6f);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof un, &un), 0);
+    const std::vector<float> seul = EnMorceaux(c.entree, c.sortie, x);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof tous, &tous), 0);
+    ASSERT_EQ(seul.size(), y.size());
+    EXPECT_EQ(std::memcmp(seul.data(), y.data(), y.size() * sizeof(float)), 0) << "bit for bit";
+  }
+}
+
+// On one core or on all of them, preparer gives the same bytes: rates cut into pieces
+// and not, speech, noise, a tone and a click in silence, plain, normalised and dithered.
+TEST(Preparer, MemesOctetsSurUnCoeurOuTous) {
+  DossierTemp d;
+  const Octets demo = essai::Lire(WAV2EPROM_DEMO);
+  const std::pair<std::uint32_t, std::uint32_t> paires[] = {
+      {44100, 8000}, {48000, 11025}, {22050, 3001}, {96000, 34999}, {8000, 16000}};
+  std::mt19937 alea(5);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  for (const auto& [entree, sortie] : paires) {
+    // Past the length from which pieces are cut, by a piece and a half.
+    const std::size_t n = Reechantillonneur::kSeuil * 17 / 10;
+    const struct {
+      const char* nom;
+      std::function<double(std::size_t)> son;
+    } sources[] = {
+        {"voix", [&](std::size_t i) { return (demo[44 + i % (demo.size() - 44)] - 128) / 128.0; }},
+        {"bruit", [&](std::size_t) { return u(alea); }},
+        {"ton", [&](std::size_t i) { return 0.7 * std::sin(2 * M_PI * 997.0 * i / entree); }},
+        {"clic", [&](std::size_t i) { return i == n / 2 ? 0.9 : 0.0; }},
+    };
+    for (const auto& s : sources) {
+      const std::string nom = std::string(s.nom) + std::to_string(entree) + ".wav";
+      std::vector<double> trames(n);
+      for (std::size_t i = 0; i < n; ++i) trames[i] = s.son(i);
+      EcrireSon(d / nom, SF_FORMAT_WAV | SF_FORMAT_PCM_16, static_cast<int>(entree), 1, trames);
+      for (const std::vector<std::string>& options :
+           {std::vector<std::string>{}, {"--normaliser"}, {"--tramage"}}) {
+        SCOPED_TRACE(nom + " -> " + std::to_string(sortie) + " " + testing::PrintToString(options));
+        std::vector<std::string> args = {kCli,         "preparer",    nom,
+                                         "sortie.wav", "--frequence", std::to_string(sortie)};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto un = Executer(args, d.Chemin(), [] {
+          cpu_set_t c;
+          CPU_ZERO(&c);
+          CPU_SET(static_cast<int>(::sched_getcpu()), &c);
+          if (::sched_setaffinity(0, sizeof c, &c) != 0) ::_exit(125);
+        });
+        ASSERT_EQ(un.Code, 0) << un.Erreurs;
+        const Octets octets = essai::Lire(d / "sortie.wav");
+        const auto tous = Executer(args, d.Chemin());
+        ASSERT_EQ(tous.Code, 0) << tous.Erreurs;
+        EXPECT_EQ(un.Sortie, tous.Sortie);
+        EXPECT_EQ(un.Erreurs, tous.Erreurs);
+        EXPECT_TRUE(octets == essai::Lire(d / "sortie.wav"));
+      }
+    }
+  }
+}
