@@ -1,12 +1,18 @@
 #include "preparation.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entete_wav.h"
@@ -35,6 +41,105 @@ constexpr float kCreteVisee = 127.0f;
 
 // Resampled samples kept from the measuring pass: 32 MiB, over 15 minutes at 8 kHz.
 constexpr std::size_t kGardeMax = std::size_t{8} << 20;
+
+// The source read a few blocks ahead on a thread of its own, while the caller resamples
+// and writes; the same blocks in the same order as reading in line, which it does when the
+// process has one core. The source's counts are read once Suivant has returned false.
+class Avance {
+ public:
+  Avance(SourceMono& source, bool infiniNul) : source_(source), infiniNul_(infiniNul) {
+#ifndef __EMSCRIPTEN__
+    cpu_set_t c;
+    CPU_ZERO(&c);
+    if (::sched_getaffinity(0, sizeof c, &c) == 0 && CPU_COUNT(&c) > 1)
+      fil_ = std::thread([this] { Lire(); });
+#endif
+  }
+  ~Avance() {
+    Arreter();
+  }
+  Avance(const Avance&) = delete;
+  Avance& operator=(const Avance&) = delete;
+
+  // The next block into `bloc` with the frames read and gone past once it is read; false
+  // at the end (`bloc` empty) or on an error.
+  bool Suivant(std::vector<float>& bloc, std::int64_t& lues, std::int64_t& parcourues) {
+    if (!fil_.joinable()) {
+      const bool ok = source_.Lire(bloc, kTrames, infiniNul_);
+      lues = source_.TramesLues();
+      parcourues = source_.Parcourues();
+      return ok && !bloc.empty();
+    }
+    std::unique_lock verrou(m_);
+    prets_.wait(verrou, [&] { return !pleins_.empty(); });
+    Bloc b = std::move(pleins_.front());
+    pleins_.pop_front();
+    if (!bloc.empty() || bloc.capacity() > 0) vides_.push_back(std::move(bloc));
+    libre_.notify_one();
+    verrou.unlock();
+    bloc = std::move(b.Sons);
+    lues = b.Lues;
+    parcourues = b.Parcourues;
+    if (!b.Ok || bloc.empty()) {
+      Arreter();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Bloc {
+    std::vector<float> Sons;
+    std::int64_t Lues = 0, Parcourues = 0;
+    bool Ok = true;
+  };
+  static constexpr std::size_t kAvance = 3;  // blocks read ahead at most
+
+  void Lire() {
+    for (;;) {
+      std::vector<float> sons;
+      {
+        std::unique_lock verrou(m_);
+        libre_.wait(verrou, [&] { return arret_ || pleins_.size() < kAvance; });
+        if (arret_) return;
+        if (!vides_.empty()) {
+          sons = std::move(vides_.back());
+          vides_.pop_back();
+        }
+      }
+      Bloc b{std::move(sons)};
+      b.Ok = source_.Lire(b.Sons, kTrames, infiniNul_);
+      b.Lues = source_.TramesLues();
+      b.Parcourues = source_.Parcourues();
+      const bool fin = !b.Ok || b.Sons.empty();
+      {
+        const std::lock_guard verrou(m_);
+        pleins_.push_back(std::move(b));
+      }
+      prets_.notify_one();
+      if (fin) return;
+    }
+  }
+
+  void Arreter() {
+    if (!fil_.joinable()) return;
+    {
+      const std::lock_guard verrou(m_);
+      arret_ = true;
+    }
+    libre_.notify_one();
+    fil_.join();
+  }
+
+  SourceMono& source_;
+  const bool infiniNul_;
+  std::mutex m_;
+  std::condition_variable prets_, libre_;
+  std::deque<Bloc> pleins_;
+  std::vector<std::vector<float>> vides_;
+  bool arret_ = false;
+  std::thread fil_;
+};
 
 class Preparation {
  public:
@@ -155,22 +260,22 @@ bool Preparation::Mesurer(std::optional<std::uint32_t> cible) {
       garde_ = {};
   };
   // The finite signal is measured: infinities are full scale whatever the gain.
-  while (source_.Lire(mono_, kTrames, true)) {
-    if (mono_.empty()) break;
+  std::int64_t lues = 0, parcourues = 0;
+  for (Avance avance(source_, true); avance.Suivant(mono_, lues, parcourues);) {
     if (lot_.Interrompu()) return false;
     if (reech) {
       reech->Traiter(mono_, sons_);
       noter(sons_);
     } else if (o_.Rogner) {
       // The first pass, which reads the whole file.
-      std::int64_t k = source_.TramesLues() - static_cast<std::int64_t>(mono_.size());
-      blocs_.resize(static_cast<std::size_t>((source_.TramesLues() + kBloc - 1) / kBloc));
+      std::int64_t k = lues - static_cast<std::int64_t>(mono_.size());
+      blocs_.resize(static_cast<std::size_t>((lues + kBloc - 1) / kBloc));
       for (const float x : mono_) {
         float& m = blocs_[static_cast<std::size_t>(k++ / kBloc)];
         m = std::max(m, std::fabs(x));
       }
     }
-    suivi_.Avancer(Avancement(source_.Parcourues()));
+    suivi_.Avancer(Avancement(parcourues));
   }
   if (!source_.Erreur().empty()) {
     Signaler(source_.Erreur());
@@ -212,12 +317,12 @@ bool Preparation::Relire(std::uint32_t cible, Quantificateur& q) {
   const auto frequence = static_cast<std::uint32_t>(source_.Frequence());
   std::optional<Reechantillonneur> reech;
   if (cible != frequence) reech.emplace(frequence, cible);
-  while (source_.Lire(mono_, kTrames)) {
-    if (mono_.empty()) break;
+  std::int64_t lues = 0, parcourues = 0;
+  for (Avance avance(source_, false); avance.Suivant(mono_, lues, parcourues);) {
     if (lot_.Interrompu()) return false;
     if (reech) reech->Traiter(mono_, sons_);
     if (!Ecrire(reech ? sons_ : mono_, q)) return false;
-    suivi_.Avancer(Avancement(source_.Parcourues()));
+    suivi_.Avancer(Avancement(parcourues));
   }
   if (!source_.Erreur().empty()) {
     Signaler(source_.Erreur());

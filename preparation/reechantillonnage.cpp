@@ -208,10 +208,10 @@ void Reechantillonneur::Flux(std::span<const float> entree, std::vector<float>& 
            entree.subspan(k, std::min(kBloc, entree.size() - k)), false, sortie);
 }
 
-std::vector<float> Reechantillonneur::Prendre() {
-  if (libres_.empty()) return {};
-  std::vector<float> v = std::move(libres_.back());
-  libres_.pop_back();
+std::vector<float> Reechantillonneur::Prendre(std::vector<std::vector<float>>& libres) {
+  if (libres.empty()) return {};
+  std::vector<float> v = std::move(libres.back());
+  libres.pop_back();
   v.clear();
   return v;
 }
@@ -219,7 +219,7 @@ std::vector<float> Reechantillonneur::Prendre() {
 void Reechantillonneur::Lancer(std::vector<float> morceau, std::uint64_t garder,
                                std::uint64_t taille, bool fin) {
   const double e = entree_, s = sortie_;
-  auto travail = [e, s, p = Piece{std::move(morceau), Prendre(), 0, 0}, garder, taille,
+  auto travail = [e, s, p = Piece{std::move(morceau), Prendre(libresSons_), 0, 0}, garder, taille,
                   fin]() mutable {
     Morceau(e, s, p, garder, taille, fin);
     return std::move(p);
@@ -236,7 +236,7 @@ void Reechantillonneur::Decouper() {
     const std::uint64_t fin = piece_ + longueur_ + bord_;
     if (debut_ + attente_.size() < fin) return;
     const std::uint64_t suivant = piece_ + longueur_ - bord_;
-    std::vector<float> suite = Prendre();
+    std::vector<float> suite = Prendre(libresEntrees_);
     suite.assign(attente_.begin() + static_cast<std::ptrdiff_t>(suivant - debut_), attente_.end());
     std::vector<float> morceau = std::exchange(attente_, std::move(suite));
     morceau.resize(fin - debut_);
@@ -258,9 +258,9 @@ void Reechantillonneur::Recueillir(std::vector<float>& sortie, bool tout) {
     enCours_.pop_front();
     const auto debut = p.Sons.begin() + static_cast<std::ptrdiff_t>(p.Debut);
     sortie.insert(sortie.end(), debut, debut + static_cast<std::ptrdiff_t>(p.Nombre));
-    if (libres_.size() < 4) {
-      libres_.push_back(std::move(p.Entree));
-      libres_.push_back(std::move(p.Sons));
+    if (libresEntrees_.size() < 2) {
+      libresEntrees_.push_back(std::move(p.Entree));
+      libresSons_.push_back(std::move(p.Sons));
     }
   }
 }

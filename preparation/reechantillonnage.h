@@ -55,7 +55,7 @@ class Reechantillonneur {
   void Decouper();
   void Lancer(std::vector<float> morceau, std::uint64_t garder, std::uint64_t taille, bool fin);
   void Recueillir(std::vector<float>& sortie, bool tout);
-  std::vector<float> Prendre();
+  static std::vector<float> Prendre(std::vector<std::vector<float>>& libres);
 
   std::uint32_t entree_, sortie_;
   soxr_t soxr_ = nullptr;  // the whole input, when it is not cut
@@ -65,7 +65,8 @@ class Reechantillonneur {
   std::uint64_t longueur_ = 0, bord_ = 0, piece_ = 0, debut_ = 0;
   std::vector<float> attente_;
   std::deque<std::future<Piece>> enCours_;
-  std::vector<std::vector<float>> libres_;  // buffers of pieces done, to serve again
+  // The buffers of pieces done, to serve again: inputs, outputs.
+  std::vector<std::vector<float>> libresEntrees_, libresSons_;
   unsigned coeurs_ = 1;
 };
 

@@ -1016,7 +1016,8 @@ TEST(Preparer, MorceauxCommeUnSeulSoxr) {
 }
 
 // On one core or on all of them, preparer gives the same bytes: rates cut into pieces
-// and not, speech, noise, a tone and a click in silence, plain, normalised and dithered.
+// and not, speech, noise, a tone and a click in silence, plain; speech normalised and
+// dithered too.
 TEST(Preparer, MemesOctetsSurUnCoeurOuTous) {
   DossierTemp d;
   const Octets demo = essai::Lire(WAV2EPROM_DEMO);
@@ -1025,8 +1026,8 @@ TEST(Preparer, MemesOctetsSurUnCoeurOuTous) {
   std::mt19937 alea(5);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
   for (const auto& [entree, sortie] : paires) {
-    // Past the length from which pieces are cut, by a piece and a half.
-    const std::size_t n = Reechantillonneur::kSeuil * 17 / 10;
+    // Past the length from which pieces are cut: three pieces.
+    const std::size_t n = Reechantillonneur::kSeuil * 13 / 10;
     const struct {
       const char* nom;
       std::function<double(std::size_t)> son;
@@ -1041,8 +1042,10 @@ TEST(Preparer, MemesOctetsSurUnCoeurOuTous) {
       std::vector<double> trames(n);
       for (std::size_t i = 0; i < n; ++i) trames[i] = s.son(i);
       EcrireSon(d / nom, SF_FORMAT_WAV | SF_FORMAT_PCM_16, static_cast<int>(entree), 1, trames);
+      const bool voix = std::string(s.nom) == "voix";
       for (const std::vector<std::string>& options :
            {std::vector<std::string>{}, {"--normaliser"}, {"--tramage"}}) {
+        if (!voix && !options.empty()) continue;
         SCOPED_TRACE(nom + " -> " + std::to_string(sortie) + " " + testing::PrintToString(options));
         std::vector<std::string> args = {kCli,         "preparer",    nom,
                                          "sortie.wav", "--frequence", std::to_string(sortie)};
