@@ -42,22 +42,14 @@ constexpr float kCreteVisee = 127.0f;
 // Resampled samples kept from the measuring pass: 32 MiB, over 15 minutes at 8 kHz.
 constexpr std::size_t kGardeMax = std::size_t{8} << 20;
 
-// The source read a few blocks ahead on a thread of its own, while the caller resamples
-// and writes; the same blocks in the same order as reading in line, which it does when the
-// process has one core. The source's counts are read once Suivant has returned false.
+// The source read a few blocks ahead on a thread of its own, after the first block, while
+// the caller resamples and writes: the same blocks in the same order as reading in line,
+// which it does for a one-block source or on one core. The source's counts are read once
+// Suivant has returned false.
 class Avance {
  public:
-  Avance(SourceMono& source, bool infiniNul) : source_(source), infiniNul_(infiniNul) {
-#ifndef __EMSCRIPTEN__
-    cpu_set_t c;
-    CPU_ZERO(&c);
-    if (::sched_getaffinity(0, sizeof c, &c) == 0 && CPU_COUNT(&c) > 1)
-      fil_ = std::thread([this] { Lire(); });
-#endif
-  }
-  ~Avance() {
-    Arreter();
-  }
+  Avance(SourceMono& source, bool infiniNul) : source_(source), infiniNul_(infiniNul) {}
+  ~Avance() { Arreter(); }
   Avance(const Avance&) = delete;
   Avance& operator=(const Avance&) = delete;
 
@@ -68,6 +60,9 @@ class Avance {
       const bool ok = source_.Lire(bloc, kTrames, infiniNul_);
       lues = source_.TramesLues();
       parcourues = source_.Parcourues();
+      // A source longer than a block reads on, ahead, from the second one.
+      if (ok && bloc.size() == kTrames && premier_++ == 0 && PlusDUnCoeur())
+        fil_ = std::thread([this] { Lire(); });
       return ok && !bloc.empty();
     }
     std::unique_lock verrou(m_);
@@ -94,6 +89,16 @@ class Avance {
     bool Ok = true;
   };
   static constexpr std::size_t kAvance = 3;  // blocks read ahead at most
+
+  static bool PlusDUnCoeur() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    cpu_set_t c;
+    CPU_ZERO(&c);
+    return ::sched_getaffinity(0, sizeof c, &c) == 0 && CPU_COUNT(&c) > 1;
+#endif
+  }
 
   void Lire() {
     for (;;) {
@@ -138,6 +143,7 @@ class Avance {
   std::deque<Bloc> pleins_;
   std::vector<std::vector<float>> vides_;
   bool arret_ = false;
+  int premier_ = 0;  // blocks read in line
   std::thread fil_;
 };
 

@@ -64,11 +64,11 @@ void Passer(soxr_t s, double rapport, std::span<const float> entree, bool fin,
   sortie.resize(rendus);
 }
 
-// One piece, by a libsoxr of its own: its input given block by block, then its tail; the
-// outputs kept are `taille` at most from `garder`.
+// One piece, by a libsoxr of its own (`neuf`, unused, or a new one): its input given
+// block by block, then its tail; the outputs kept are `taille` at most from `garder`.
 void Morceau(double entree, double sortie, Reechantillonneur::Piece& p, std::uint64_t garder,
-             std::uint64_t taille, bool fin) {
-  const soxr_t s = Creer(entree, sortie);
+             std::uint64_t taille, bool fin, soxr_t neuf = nullptr) {
+  const soxr_t s = neuf ? neuf : Creer(entree, sortie);
   const std::span<const float> morceau(p.Entree);
   p.Sons.clear();
   try {
@@ -194,12 +194,13 @@ Reechantillonneur::Reechantillonneur(double entree, double sortie)
     : entree_(static_cast<std::uint32_t>(entree)),
       sortie_(static_cast<std::uint32_t>(sortie)),
       coeurs_(Coeurs()) {
-  soxr_delete(Creer(entree, sortie));  // the settings are checked here, as before
+  neuf_ = Creer(entree, sortie);  // the settings are checked here, as before
 }
 
 Reechantillonneur::~Reechantillonneur() {
   for (auto& f : enCours_) f.wait();
   soxr_delete(soxr_);
+  soxr_delete(neuf_);
 }
 
 void Reechantillonneur::Flux(std::span<const float> entree, std::vector<float>& sortie) {
@@ -216,16 +217,17 @@ std::vector<float> Reechantillonneur::Prendre(std::vector<std::vector<float>>& l
   return v;
 }
 
+// The last piece is awaited at once: it runs on this thread, and a short input starts none.
 void Reechantillonneur::Lancer(std::vector<float> morceau, std::uint64_t garder,
                                std::uint64_t taille, bool fin) {
   const double e = entree_, s = sortie_;
   auto travail = [e, s, p = Piece{std::move(morceau), Prendre(libresSons_), 0, 0}, garder, taille,
-                  fin]() mutable {
-    Morceau(e, s, p, garder, taille, fin);
+                  fin, neuf = std::exchange(neuf_, nullptr)]() mutable {
+    Morceau(e, s, p, garder, taille, fin, neuf);
     return std::move(p);
   };
-  enCours_.push_back(
-      std::async(coeurs_ > 1 ? std::launch::async : std::launch::deferred, std::move(travail)));
+  enCours_.push_back(std::async(coeurs_ > 1 && !fin ? std::launch::async : std::launch::deferred,
+                                std::move(travail)));
 }
 
 // Gives every whole piece that the input now holds, with the next piece's start, to a core.
@@ -274,7 +276,7 @@ void Reechantillonneur::Traiter(std::span<const float> entree, std::vector<float
     const Decoupe d = Decoupage(entree_, sortie_);
     if (d.Periode == 0) {
       // No period: one libsoxr for the whole, fed as if it had been from the start.
-      soxr_ = Creer(entree_, sortie_);
+      soxr_ = std::exchange(neuf_, nullptr);
       Flux(attente_, sortie);
       attente_ = {};
       return;

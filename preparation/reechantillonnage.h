@@ -59,6 +59,7 @@ class Reechantillonneur {
 
   std::uint32_t entree_, sortie_;
   soxr_t soxr_ = nullptr;  // the whole input, when it is not cut
+  soxr_t neuf_ = nullptr;  // made to check the settings, unused: the first piece's
   bool decide_ = false;
   // The pieces: their length, the input shared with each neighbour, the current piece's
   // start, and the input not yet given to a piece, from `debut_` (that start less `bord_`).
