@@ -429,6 +429,17 @@ TEST(Preparer, EchantillonsNonFinisEtEcretage) {
   const auto e = Executer({kCli, "preparer", "fort.wav", "e.wav"}, d.Chemin());
   EXPECT_EQ(e.Code, 0);
   EXPECT_NE(e.Erreurs.find(" échantillons écrêtés ("), std::string::npos) << e.Erreurs;
+
+  // Finite magnitudes beyond any integer clip to their own side, each.
+  std::fill(v.begin(), v.end(), 0.0);
+  v[100] = 1e30, v[200] = -1e30, v[300] = 3e38;
+  EcrireSon(d / "enorme.wav", flottant, 8000, 1, v);
+  ASSERT_EQ(Executer({kCli, "preparer", "enorme.wav", "g.wav"}, d.Chemin()).Code, 0);
+  const Prepare g = LirePrepare(d / "g.wav");
+  ASSERT_EQ(g.nombre, 4000u);
+  EXPECT_EQ(g.echantillons[100], 255);
+  EXPECT_EQ(g.echantillons[200], 0);
+  EXPECT_EQ(g.echantillons[300], 255);
 }
 
 // A 3 KB FLAC whose header claims 400 million frames: nothing is reserved by the
