@@ -57,6 +57,9 @@ for lieu in disque memoire; do
       "$plancher src.wav $octets" "durable floor (\`bench_plancher\`)"
   done
 done
+# Where the 8 KB conversion's time goes: the two programs' start-up and exit alone.
+paire "start-up and exit (\`--version\`)" "$disque/8" 15 "$cli --version" "$plancher" \
+  "\`bench_plancher\` with no arguments"
 un=$disque/1024
 soxc="sox -D src.wav -t raw -e unsigned-integer -b 8 sox.raw fade t 512s -0 512s pad 0 \
 $((1048576 - 1048576 * 95 / 100))s"
@@ -81,8 +84,21 @@ mkdir -p "$long"
 sox -n -r 44100 -b 16 -c 2 "$long/long.wav" synth 600 pinknoise vol 0.3
 prep="$cli preparer long.wav prep.wav --frequence 8000"
 soxp="sox -D long.wav -r 8000 -c 1 -b 8 -e unsigned-integer soxp.wav remix - rate -v 8000"
-paire "\`preparer\` 10 min, 44.1 kHz stereo to 8 kHz" "$long" 3 "$prep" "$soxp" \
+paire "\`preparer\` 10 min, 44.1 kHz stereo to 8 kHz, every core" "$long" 3 "$prep" "$soxp" \
   "\`sox -D … rate -v\`"
+# On 4, 2 and 1 cores, sox held to the same ones.
+for coeurs in 0-3:4 0-1:2 0:1; do
+  IFS=: read -r liste n <<<"$coeurs"
+  [ "$(nproc)" -gt "${liste#*-}" ] || continue
+  paire "\`preparer\` 10 min, $n core$([ "$n" = 1 ] || echo s)" "$long" 3 \
+    "taskset -c $liste $prep" "taskset -c $liste $soxp" "\`sox\` on the same cores"
+done
+# A recording of one second: both programs' start-up, and the durable writing, count.
+sox -n -r 44100 -b 16 -c 2 "$long/court.wav" synth 1 pinknoise vol 0.3
+paire "\`preparer\` 1 s, 44.1 kHz stereo to 8 kHz" "$long" 15 \
+  "$cli preparer court.wav pc.wav --frequence 8000" \
+  "sox -D court.wav -r 8000 -c 1 -b 8 -e unsigned-integer sc.wav remix - rate -v 8000" \
+  "\`sox\` (no fsync)"
 
 # The window: from exec to its first frame painted and flushed (libpremiere_image ends the
 # process there), against the least a Qt Widgets window does; X through Xvfb, no sound server.
@@ -99,6 +115,10 @@ if [ -x "$build/app/wav2eprom" ] && command -v Xvfb >/dev/null; then
     "$guet $build/bench/fenetre_minimale" "a minimal Qt Widgets window"
 fi
 
+# How busy the machine was: its load, and the time the host took from it (steal).
+vole() { awk '/^cpu /{print $9, $2+$3+$4+$5+$6+$7+$8+$9}' /proc/stat; }
+read -r vole0 total0 <<<"$(vole)"
+charge0=$(cut -d' ' -f1-3 /proc/loadavg)
 for t in $(seq "$tours"); do
   for i in "${!noms[@]}"; do
     (cd "${dossiers[$i]}" && hyperfine -N --warmup 2 --runs "${essais[$i]}" \
@@ -107,6 +127,10 @@ for t in $(seq "$tours"); do
   done
 done
 
+read -r vole1 total1 <<<"$(vole)"
+echo "machine: load $charge0 before, $(cut -d' ' -f1-3 /proc/loadavg) after;" \
+  "steal $(((vole1 - vole0) * 1000 / (total1 - total0 + 1) / 10)).$(((vole1 - vole0) * 1000 / \
+  (total1 - total0 + 1) % 10)) % of the CPU time; $(nproc) cores"
 for i in "${!noms[@]}"; do printf '%s\t%s\n' "${noms[$i]}" "${quoi[$i]}"; done >"$disque/paires"
 python3 - "$disque" "$tours" <<'PY'
 import json, statistics, sys

@@ -6,6 +6,7 @@
 // the folder, remove the old files, fsync the folder (so that no old file outlives the
 // journal), remove the journal. compare.sh times it beside the real CLI as the floor.
 //   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
+//   plancher                     (only starts and exits, as its start-up's measure)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -25,6 +26,7 @@ bool Ecrire(int fd, const void* p, std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) return 0;
   if (argc != 3) return 2;
   const std::size_t taille = std::strtoul(argv[2], nullptr, 10);
   const int fd = ::open(argv[1], O_RDONLY);
