@@ -1,7 +1,5 @@
 #include "preparation.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -61,15 +59,17 @@ class Avance {
       lues = source_.TramesLues();
       parcourues = source_.Parcourues();
       // A source longer than a block reads on, ahead, from the second one.
-      if (ok && bloc.size() == kTrames && premier_++ == 0 && PlusDUnCoeur())
+      if (ok && bloc.size() == kTrames && !lance_ && CoeursDisponibles() > 1) {
+        lance_ = true;
         fil_ = std::thread([this] { Lire(); });
+      }
       return ok && !bloc.empty();
     }
     std::unique_lock verrou(m_);
     prets_.wait(verrou, [&] { return !pleins_.empty(); });
     Bloc b = std::move(pleins_.front());
     pleins_.pop_front();
-    if (!bloc.empty() || bloc.capacity() > 0) vides_.push_back(std::move(bloc));
+    if (bloc.capacity() > 0) vides_.push_back(std::move(bloc));
     libre_.notify_one();
     verrou.unlock();
     bloc = std::move(b.Sons);
@@ -89,16 +89,6 @@ class Avance {
     bool Ok = true;
   };
   static constexpr std::size_t kAvance = 3;  // blocks read ahead at most
-
-  static bool PlusDUnCoeur() {
-#ifdef __EMSCRIPTEN__
-    return false;
-#else
-    cpu_set_t c;
-    CPU_ZERO(&c);
-    return ::sched_getaffinity(0, sizeof c, &c) == 0 && CPU_COUNT(&c) > 1;
-#endif
-  }
 
   void Lire() {
     for (;;) {
@@ -143,7 +133,7 @@ class Avance {
   std::deque<Bloc> pleins_;
   std::vector<std::vector<float>> vides_;
   bool arret_ = false;
-  int premier_ = 0;  // blocks read in line
+  bool lance_ = false;  // the thread, once started, is never started again
   std::thread fil_;
 };
 

@@ -94,6 +94,12 @@ std::vector<float> Morceau(double entree, double sortie, std::span<const float> 
   return std::vector<float>(debut, debut + static_cast<std::ptrdiff_t>(p.Nombre));
 }
 
+// The outputs for `n` input samples, `n` a multiple of the ratio's period.
+std::uint64_t Sorties(std::uint32_t entree, std::uint32_t sortie, std::uint64_t n) {
+  const std::uint64_t g = std::gcd(entree, sortie);
+  return n / (entree / g) * (sortie / g);
+}
+
 std::uint64_t Arrondir(std::uint64_t n, std::uint64_t periode) {
   return (n + periode - 1) / periode * periode;
 }
@@ -105,7 +111,6 @@ std::uint64_t Arrondir(std::uint64_t n, std::uint64_t periode) {
 // once, and more along the piece. Too short a share differs at the piece's start.
 bool PeriodeTenue(std::uint32_t entree, std::uint32_t sortie, std::uint64_t periode,
                   std::uint64_t bord) {
-  const std::uint64_t g = std::gcd(entree, sortie), I = entree / g, O = sortie / g;
   const std::uint64_t taille = Arrondir(8192, periode), premier = Arrondir(2 * bord, periode);
   const std::uint64_t n = premier + periode + taille + bord;
   std::vector<float> bruit(n);
@@ -116,8 +121,8 @@ bool PeriodeTenue(std::uint32_t entree, std::uint32_t sortie, std::uint64_t peri
   for (const std::uint64_t debut : {premier, premier + periode}) {
     const std::vector<float> piece = Morceau(
         entree, sortie, std::span<const float>(bruit).subspan(debut - bord, bord + taille + bord),
-        bord / I * O, taille / I * O, false);
-    const std::uint64_t o = debut / I * O;
+        Sorties(entree, sortie, bord), Sorties(entree, sortie, taille), false);
+    const std::uint64_t o = Sorties(entree, sortie, debut);
     if (entier.size() < o + piece.size()) return false;
     if (std::memcmp(piece.data(), entier.data() + o, piece.size() * sizeof(float)) != 0)
       return false;
@@ -150,18 +155,18 @@ std::uint64_t Rafales(std::uint32_t entree, std::uint32_t sortie) {
   return vues == 3 ? rafales[2] - rafales[1] : 0;
 }
 
-unsigned Coeurs() {
+}  // namespace
+
+unsigned CoeursDisponibles() {
 #ifdef __EMSCRIPTEN__
   return 1;
 #else
   cpu_set_t ensemble;
   CPU_ZERO(&ensemble);
   if (::sched_getaffinity(0, sizeof ensemble, &ensemble) != 0) return 1;
-  return static_cast<unsigned>(std::clamp(CPU_COUNT(&ensemble), 1, 8));
+  return static_cast<unsigned>(std::max(CPU_COUNT(&ensemble), 1));
 #endif
 }
-
-}  // namespace
 
 Reechantillonneur::Decoupe Reechantillonneur::Decoupage(std::uint32_t entree,
                                                         std::uint32_t sortie) {
@@ -186,14 +191,10 @@ Reechantillonneur::Decoupe Reechantillonneur::Decoupage(std::uint32_t entree,
   return d;
 }
 
-std::uint64_t Reechantillonneur::Periode(std::uint32_t entree, std::uint32_t sortie) {
-  return Decoupage(entree, sortie).Periode;
-}
-
 Reechantillonneur::Reechantillonneur(double entree, double sortie)
     : entree_(static_cast<std::uint32_t>(entree)),
       sortie_(static_cast<std::uint32_t>(sortie)),
-      coeurs_(Coeurs()) {
+      coeurs_(std::min(CoeursDisponibles(), 8u)) {
   neuf_ = Creer(entree, sortie);  // the settings are checked here, as before
 }
 
@@ -233,7 +234,6 @@ void Reechantillonneur::Lancer(std::vector<float> morceau, std::uint64_t garder,
 // Gives every whole piece that the input now holds, with the next piece's start, to a core.
 // The piece takes the buffer; what the next piece shares with it is copied into another.
 void Reechantillonneur::Decouper() {
-  const std::uint64_t g = std::gcd(entree_, sortie_), I = entree_ / g, O = sortie_ / g;
   for (;;) {
     const std::uint64_t fin = piece_ + longueur_ + bord_;
     if (debut_ + attente_.size() < fin) return;
@@ -242,7 +242,8 @@ void Reechantillonneur::Decouper() {
     suite.assign(attente_.begin() + static_cast<std::ptrdiff_t>(suivant - debut_), attente_.end());
     std::vector<float> morceau = std::exchange(attente_, std::move(suite));
     morceau.resize(fin - debut_);
-    Lancer(std::move(morceau), (piece_ - debut_) / I * O, longueur_ / I * O, false);
+    Lancer(std::move(morceau), Sorties(entree_, sortie_, piece_ - debut_),
+           Sorties(entree_, sortie_, longueur_), false);
     piece_ += longueur_;
     debut_ = suivant;
   }
@@ -292,9 +293,8 @@ void Reechantillonneur::Traiter(std::span<const float> entree, std::vector<float
 void Reechantillonneur::Finir(std::vector<float>& sortie) {
   sortie.clear();
   if (soxr_) return Passer(soxr_, static_cast<double>(sortie_) / entree_, {}, true, sortie);
-  const std::uint64_t g = std::gcd(entree_, sortie_), I = entree_ / g, O = sortie_ / g;
   // The last piece, or the whole of a short input: to its end, with the filter's tail.
-  Lancer(std::move(attente_), (piece_ - debut_) / I * O, UINT64_MAX, true);
+  Lancer(std::move(attente_), Sorties(entree_, sortie_, piece_ - debut_), UINT64_MAX, true);
   attente_ = {};
   Recueillir(sortie, true);
 }

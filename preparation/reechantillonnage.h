@@ -20,6 +20,9 @@
 
 namespace eprom::preparation {
 
+// The cores this process may run on (sched_getaffinity); 1 in the page.
+unsigned CoeursDisponibles();
+
 class Reechantillonneur {
  public:
   // Throws std::runtime_error with libsoxr's text when it cannot be set up.
@@ -40,7 +43,6 @@ class Reechantillonneur {
     std::uint64_t Periode = 0, Bord = 0;
   };
   static Decoupe Decoupage(std::uint32_t entree, std::uint32_t sortie);
-  static std::uint64_t Periode(std::uint32_t entree, std::uint32_t sortie);
   // Frames buffered before the first piece is cut: a shorter input is resampled whole.
   static constexpr std::size_t kSeuil = std::size_t{1} << 20;
 

@@ -1010,7 +1010,7 @@ TEST(Preparer, MorceauxCommeUnSeulSoxr) {
   CPU_SET(::sched_getcpu(), &un);
   for (const auto& c : cas) {
     SCOPED_TRACE(std::to_string(c.entree) + " -> " + std::to_string(c.sortie));
-    EXPECT_EQ(Reechantillonneur::Periode(c.entree, c.sortie) != 0, c.coupe);
+    EXPECT_EQ(Reechantillonneur::Decoupage(c.entree, c.sortie).Periode != 0, c.coupe);
     const std::vector<float> y = EnMorceaux(c.entree, c.sortie, x);
     const std::vector<float> attendu = SoxrEntier(c.entree, c.sortie, x);
     ASSERT_EQ(y.size(), attendu.size());
