@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The page's browser tests drive Debian's chromium with playwright-core, from npm at the
-# version of the lock file; it downloads no browser. Only the tests need it: the tool
-# builds and runs without npm.
+# The page's browser tests drive Debian's browsers with playwright-core and puppeteer-core
+# and check them with axe-core, from npm at the version of the lock file; nothing
+# downloads a browser. Only the tests need it: the tool builds and runs without npm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 outils=build/outils-web

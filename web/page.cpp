@@ -122,7 +122,13 @@ EMSCRIPTEN_KEEPALIVE void PageChoisir(const char* nom) {
   eprom::ChoisirSource(Fenetre(), nom);
 }
 
-// The memory type picked in the list; gives its size in ko.
+// Whether a name is the preview file's, which a run keeps for itself.
+EMSCRIPTEN_KEEPALIVE int PageReserve(const char* nom) {
+  return eprom::CheminReserve(nom) ? 1 : 0;
+}
+
+// The memory type picked in the list, or the one already set for any other index; gives
+// its size in ko.
 EMSCRIPTEN_KEEPALIVE std::uint32_t PageTypeMemoire(int index) {
   if (index >= 0 && index < static_cast<int>(eprom::kTypesMemoire.size()))
     Fenetre().Selection().TailleMem = eprom::kTypesMemoire[static_cast<std::size_t>(index)].Taille;

@@ -22,6 +22,7 @@ Module.page = (() => {
     const c = $("IMG").getContext("2d");
     c.fillStyle = "rgb(0,0,128)";
     c.fillRect(0, 0, 547, 391);
+    $("IMG").setAttribute("aria-label", "Aperçu de l'amplitude : vide.");
   }
 
   function Dessiner(pixels) {
@@ -36,6 +37,7 @@ Module.page = (() => {
       d[4 * i + 3] = 255;
     }
     c.putImageData(image, 0, 0);
+    DecrireApercu(pixels);
   }
 
   const memo = () => $("Memo");
@@ -50,8 +52,60 @@ Module.page = (() => {
     m.scrollTop = m.scrollHeight;
   }
 
+  // The name as the window shows it: when it is wider than its place, its middle gives
+  // way to "…", and the whole name is its title.
   function AfficherNom(texte) {
-    $("STnom").textContent = texte;
+    const e = $("STnom");
+    e.textContent = texte;
+    e.removeAttribute("title");
+    const place = e.clientWidth - 8;
+    const largeur = () => {
+      const r = document.createRange();
+      r.selectNodeContents(e);
+      return r.getBoundingClientRect().width;
+    };
+    if (largeur() <= place) return;
+    const signes = Array.from(texte);
+    const garde = (n) => signes.slice(0, Math.ceil(n / 2)).join("") + "…" + signes.slice(signes.length - Math.floor(n / 2)).join("");
+    let bas = 0, haut = signes.length - 1;
+    while (bas < haut) {
+      const n = Math.ceil((bas + haut) / 2);
+      e.textContent = garde(n);
+      if (largeur() <= place) bas = n;
+      else haut = n - 1;
+    }
+    e.textContent = garde(bas);
+    e.title = texte;
+  }
+
+  // What a screen reader hears of a run and of the page.
+  function Annoncer(texte) {
+    $("Annonce").textContent = texte;
+  }
+
+  const Virgule = (x, decimales) => x.toFixed(decimales).replace(".", ",");
+
+  // The overview's text: what its pixels show (the columns with a bar, the end marker)
+  // and the length of the sound, when the report gives its rate and its count.
+  function DecrireApercu(pixels) {
+    const kLargeur = 514, kVert = 0x00ff00, kRouge = 0xff0000;
+    let colonnes = 0;
+    while (colonnes < 512 && (pixels[64 * kLargeur + colonnes] & 0xffffff) === kVert) ++colonnes;
+    const marque = colonnes < 512 && (pixels[kLargeur + colonnes] & 0xffffff) === kRouge;
+    const ko = Module._PageTypeMemoire(-1);
+    const rapport = memo().value;
+    const frequence = /^Fréquence d'échantillonnage : (\d+) Hz, Correcte\.$/m.exec(rapport);
+    const nombre = /^Nombre d'échantillons {7}: (\d+) Correct\.$/m.exec(rapport);
+    let texte = "Aperçu de l'amplitude";
+    if (frequence && nombre && Number(frequence[1]) > 0)
+      texte += " de " + Virgule(Number(nombre[1]) / Number(frequence[1]), 1) + " s de son";
+    if (marque) {
+      texte += " : " + colonnes + " colonnes sur 512, " + Math.round((colonnes * 100) / 512) + " % des " + ko +
+               " ko de la mémoire, la fin du son marquée en rouge";
+    } else {
+      texte += " : les 512 colonnes, toute la mémoire de " + ko + " ko";
+    }
+    $("IMG").setAttribute("aria-label", texte + ".");
   }
 
   // A modal box, one OK button, no icon; resolves once closed.
@@ -172,7 +226,12 @@ Module.page = (() => {
       const s = this.source;
       this.source = null;
       s.onended = null;
-      s.stop();
+      // Stopped before the context had resumed, it never started.
+      try {
+        s.stop();
+      } catch (e) {
+        if (e.name !== "InvalidStateError") throw e;
+      }
       s.disconnect();
     },
     Rembobiner() {
@@ -225,12 +284,16 @@ Module.page = (() => {
       this.Boutons();
     },
     // Which buttons are on, as the player enables them itself.
+    // The player is one widget for the keyboard: when the button that has the focus
+    // goes off, the focus goes to the first one on.
     Boutons() {
-      const boutons = $("MediaPlayer1").querySelectorAll("button");
+      const boutons = Array.from($("MediaPlayer1").querySelectorAll("button"));
       const jouer = boutons[0], pause = boutons[1], arret = boutons[2];
+      const focus = boutons.includes(document.activeElement) ? document.activeElement : null;
       [jouer.disabled, pause.disabled, arret.disabled] = kBoutons[this.mode].map((on) => !on);
-      const actif = [jouer, pause, arret].find((b) => !b.disabled) || jouer;
-      for (const b of [jouer, pause, arret]) b.tabIndex = b === actif ? 0 : -1;
+      const actif = (focus && !focus.disabled ? focus : boutons.find((b) => !b.disabled)) || jouer;
+      for (const b of boutons) b.tabIndex = b === actif ? 0 : -1;
+      if (focus && focus !== actif && !actif.disabled) actif.focus();
     },
   };
 
@@ -326,6 +389,10 @@ Module.page = (() => {
     FermerEcoute();
     Module.ccall("PageChoisir", null, ["string"], [f.name]);
     await Montrer();
+    // The name of the preview file is the run's own: the user's file needs another.
+    Annoncer(Module.ccall("PageReserve", "number", ["string"], [f.name])
+                 ? "Pour convertir ce fichier, renommez-le d'abord, par exemple en MESSAGE.WAV : la conversion écrit son propre EPROM.WAV."
+                 : "");
   }
 
   // The run reads the file when it starts, as it reads the disk.
@@ -355,7 +422,12 @@ Module.page = (() => {
     if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
       Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
     await Montrer();
-    if (erreurs === 0) OffrirFichiers();
+    if (erreurs === 0) {
+      OffrirFichiers();
+      Annoncer("Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
+    } else {
+      Annoncer("La conversion n'a pas abouti : le rapport dit pourquoi.");
+    }
   }
 
   function CBtypememChange() {
@@ -589,6 +661,27 @@ Module.page = (() => {
     $("PreparerLancer").addEventListener("click", PreparerLancerClick);
   }
 
+  // The underlined letters with Alt, with or without Shift, as the window has them, in
+  // every browser: the page takes them before the browser's own access keys, which
+  // differ from one browser to the next. The letter is the one on the key (AZERTY or
+  // not); where Alt makes the key give another sign (a Mac's Option), the key's place.
+  const kTouches = {o: "BoutonOuvrir", a: "CBajouter", t: "CBtronquer", e: "CBvolin", d: "CBvolout",
+                    c: "BoutonConvertir"};
+  function Lettre(e) {
+    if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase();
+    return /^Key[A-Z]$/.test(e.code) ? e.code.slice(3).toLowerCase() : "";
+  }
+  function ToucheAcces(e) {
+    if (!e.altKey || e.ctrlKey || e.metaKey || e.repeat) return;
+    const lettre = Lettre(e);
+    if (!(lettre in kTouches) || occupe || $("Form1").inert || $("Boite").open) return;
+    e.preventDefault();
+    const cible = $(kTouches[lettre]);
+    const commande = cible.querySelector("input") || cible;
+    commande.focus();
+    commande.click();
+  }
+
   function Demarrer() {
     Module.FS.mkdir(kDossier);
     Module.FS.chdir(kDossier);
@@ -648,6 +741,8 @@ Module.page = (() => {
       if (f) Seul(() => ChoisirFichier(f));
     });
 
+    document.addEventListener("keydown", ToucheAcces);
+
     DemarrerPreparation();
     $("Form1").inert = false;
     $("BoutonOuvrir").focus();
@@ -658,7 +753,10 @@ Module.page = (() => {
   // A browser that cannot run the engine (no WebAssembly) says so; the window stays shut.
   Module.onAbort = (raison) => {
     AfficherNom("Ce navigateur ne peut pas faire la conversion.");
-    BoiteMessage(String(raison), "wav2eprom");
+    const texte = typeof WebAssembly === "undefined"
+        ? "Ce navigateur n'exécute pas WebAssembly, ou il y est désactivé : la conversion ne peut pas se faire dans cette page."
+        : "Le programme de la page n'a pas pu démarrer : " + String(raison);
+    BoiteMessage(texte, "wav2eprom");
   };
 
   return {

@@ -191,8 +191,10 @@ Cas("au démarrage : textes, contrôles à leurs pixels, image bleu marine", asy
   assert.equal(await page.textContent("#CBvolout"), "Faire décroître progressivement le volume à la fin");
   assert.equal(await page.textContent("#BoutonOuvrir"), "Ouvrir WAV");
   assert.equal(await page.textContent("#BoutonConvertir"), "Convertir");
-  const cles = await page.$$eval("[accesskey]", (e) => e.map((x) => x.getAttribute("accesskey")).join(""));
-  assert.equal(cles, "taedoc");
+  // The window's letters, in its tab order, taken by the page itself.
+  const cles = await page.$$eval("[aria-keyshortcuts]", (e) => e.map((x) => x.getAttribute("aria-keyshortcuts")).join(" "));
+  assert.equal(cles, "Alt+O Alt+A Alt+T Alt+E Alt+D Alt+C");
+  assert.equal(await page.$$eval("[accesskey]", (e) => e.length), 0);
   for (const id of ["CBtronquer", "CBajouter", "CBvolin", "CBvolout"]) assert.equal(await page.isChecked(`#${id} input`), true);
   assert.equal(await page.isHidden("#STpos"), true);
   assert.deepEqual(await page.$$eval("#MediaPlayer1 button", (b) => b.map((x) => x.disabled)), [true, true, true]);

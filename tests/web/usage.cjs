@@ -1,0 +1,403 @@
+// The page as people use it, in Debian's chromium or firefox-esr, driven by puppeteer-core
+// (WebDriver BiDi for Firefox) with real key presses: the tab order, the access keys, the
+// player keeping the focus, what a screen reader gets (axe-core, the status line, the
+// overview's text), the long names, the phone's targets, the zoomed overview, and a
+// browser without WebAssembly.
+//   node usage.cjs PAGE.html WAV2EPROM-CLI chromium|firefox
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const puppeteer = require("puppeteer-core");
+const {Wav, Son} = require("./wav.cjs");
+const {Derouler, Finir, Executer} = require("./cas.cjs");
+
+const [pageHtml, , navigateur] = process.argv.slice(2);
+const temp = fs.mkdtempSync(path.join(os.tmpdir(), "wav2eprom-usage-"));
+const demo = path.join(__dirname, "..", "..", "data", "accueil.wav");
+const axe = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+function Programme(nom) {
+  for (const d of (process.env.PATH || "").split(":")) {
+    const p = path.join(d, nom);
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error(`${nom} introuvable dans PATH`);
+}
+
+function Fixture(nom, octets) {
+  const dossier = fs.mkdtempSync(path.join(temp, "source-"));
+  const chemin = path.join(dossier, nom);
+  fs.writeFileSync(chemin, octets);
+  return chemin;
+}
+
+// A fifth of a second at 22050 Hz: on a 27c64 its preview lasts 0.37 s.
+const court = Fixture("court.wav", Wav(Son(4410, 22050), 22050));
+// Not a WAV: refused by the analysis, in the report only (2000 bytes, 15 columns).
+const notes = Fixture("notes.wav", Buffer.from("ce n'est pas un son\n".repeat(100)));
+// Under 1 ko: refused with a box.
+const petit = Fixture("petit.wav", Wav(Son(400, 8000), 8000));
+
+// --- the page ---
+
+const texte = (page, sel) => page.$eval(sel, (e) => e.textContent);
+const focus = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e.id || (e.parentElement.id && `${e.parentElement.id} ${e.className || e.type}`) || e.tagName;
+});
+
+async function Touche(page, touche, modificateurs = []) {
+  for (const m of modificateurs) await page.keyboard.down(m);
+  await page.keyboard.press(touche);
+  for (const m of modificateurs.slice().reverse()) await page.keyboard.up(m);
+}
+
+// Chooses a file; done once the page shows `attendu`, its name by default.
+async function Choisir(page, chemin, attendu = path.basename(chemin)) {
+  await (await page.$("#FichierWav")).uploadFile(chemin);
+  await page.waitForFunction((nom) => document.getElementById("STnom").title.endsWith(nom) ||
+                                      document.getElementById("STnom").textContent.endsWith(nom),
+                             {}, attendu);
+  await page.waitForFunction(() => !document.getElementById("Form1").inert);
+}
+
+async function Memoire(page, index) {
+  await page.$eval("#CBtypemem", (s, i) => {
+    s.selectedIndex = i;
+    s.dispatchEvent(new Event("change"));
+  }, index);
+}
+
+// Waits for the run to end, each box closed with Enter; gives the boxes' texts.
+async function FinDuRun(page) {
+  const boites = [];
+  for (;;) {
+    const etat = await page.waitForFunction(() => {
+      if (document.getElementById("Boite").open) return "boite";
+      return document.getElementById("Form1").inert ? false : "fini";
+    });
+    if ((await etat.jsonValue()) === "fini") return boites;
+    boites.push(await texte(page, "#BoiteTexte"));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("Boite").open);
+  }
+}
+
+async function Convertir(page) {
+  await page.focus("#BoutonConvertir");
+  await page.keyboard.press("Enter");
+  return FinDuRun(page);
+}
+
+async function Axe(page, quand) {
+  await page.evaluate(axe);
+  const r = await page.evaluate(async () => {
+    const resultats = await window.axe.run(document, {resultTypes: ["violations"]});
+    return resultats.violations.map((v) => `${v.id} (${v.impact}) : ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+  assert.deepEqual(r, [], `axe-core, ${quand}`);
+}
+
+const kEtapes = [];
+function Cas(nom, f) {
+  kEtapes.push({nom, f});
+}
+
+// --- the cases ---
+
+Cas("l'ordre de tabulation est celui de la fenêtre, dans les deux sens", async (page) => {
+  await Choisir(page, demo);
+  await Convertir(page);
+  const attendu = ["BoutonOuvrir", "CBajouter checkbox", "CBtronquer checkbox", "CBvolin checkbox",
+                   "CBvolout checkbox", "BoutonConvertir", "Memo", "MediaPlayer1 jouer", "CBtypemem"];
+  await page.focus("#BoutonOuvrir");
+  const vus = [await focus(page)];
+  for (let i = 1; i < attendu.length; ++i) {
+    await page.keyboard.press("Tab");
+    vus.push(await focus(page));
+  }
+  assert.deepEqual(vus, attendu);
+  const retour = [];
+  for (let i = 1; i < attendu.length; ++i) {
+    await Touche(page, "Tab", ["Shift"]);
+    retour.push(await focus(page));
+  }
+  assert.deepEqual(retour, attendu.slice(0, -1).reverse());
+});
+
+Cas("le lecteur garde le focus : Espace sur ▶, les flèches, Arrêt, puis la fin du son", async (page) => {
+  await Memoire(page, 0);
+  await Choisir(page, court);
+  await Convertir(page);
+  await page.focus("#MediaPlayer1 .jouer");
+  await page.keyboard.press(" ");
+  await page.waitForFunction(() => Module.page.lecteur.mode === "lecture");
+  // ▶ is off: the focus is on the first button on, Pause, and the arrows go on from it.
+  assert.equal(await focus(page), "MediaPlayer1 pause");
+  await page.keyboard.press("ArrowRight");
+  assert.equal(await focus(page), "MediaPlayer1 arret");
+  await page.keyboard.press(" ");
+  assert.equal(await page.evaluate(() => Module.page.lecteur.mode), "arrete");
+  assert.equal(await focus(page), "MediaPlayer1 jouer");
+  await page.keyboard.press("ArrowRight");
+  assert.equal(await focus(page), "MediaPlayer1 jouer", "▶ seul est actif");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => Module.page.lecteur.mode === "lecture");
+  assert.equal(await focus(page), "MediaPlayer1 pause");
+  // Ended by itself: ▶ alone is on again, and has the focus.
+  await page.waitForFunction(() => Module.page.lecteur.mode === "fini", {timeout: 20000});
+  assert.equal(await focus(page), "MediaPlayer1 jouer");
+  assert.deepEqual(await page.$$eval("#MediaPlayer1 button", (b) => b.map((x) => x.tabIndex)), [0, -1, -1]);
+  await Memoire(page, 3);
+});
+
+Cas("chaque lettre soulignée avec Alt, et avec Alt+Maj, agit une fois", async (page) => {
+  assert.equal(await texte(page, "#Aide"),
+               "Touches : Alt + la lettre soulignée, dans tout navigateur ; Tab passe d'une commande à l'autre, les flèches d'un bouton du lecteur à l'autre.");
+  for (const [lettre, id] of [["t", "CBtronquer"], ["a", "CBajouter"], ["e", "CBvolin"], ["d", "CBvolout"]]) {
+    for (const modificateurs of [["Alt"], ["Alt", "Shift"]]) {
+      const avant = await page.$eval(`#${id} input`, (e) => e.checked);
+      await Touche(page, `Key${lettre.toUpperCase()}`, modificateurs);
+      assert.equal(await page.$eval(`#${id} input`, (e) => e.checked), !avant, `${modificateurs.join("+")}+${lettre}`);
+      assert.equal(await focus(page), `${id} checkbox`);
+    }
+    assert.equal(await page.$eval(`#${id}`, (e) => e.querySelector("u").textContent.toLowerCase()), lettre);
+  }
+  // Alt+C converts, Alt+O opens the file dialog.
+  await page.evaluate(() => (document.getElementById("Memo").value = ""));
+  await Touche(page, "KeyC", ["Alt"]);
+  await FinDuRun(page);
+  assert.match(await page.$eval("#Memo", (e) => e.value), /Conversion du fichier réussie !/);
+  const choix = page.waitForFileChooser();
+  await Touche(page, "KeyO", ["Alt"]);
+  await (await choix).cancel();
+  // While a box is open, the letters are the box's.
+  await Choisir(page, Fixture("vide.wav", Buffer.alloc(0)));
+  await page.focus("#BoutonConvertir");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("Boite").open);
+  const coche = await page.$eval("#CBtronquer input", (e) => e.checked);
+  await Touche(page, "KeyT", ["Alt"]);
+  assert.equal(await page.$eval("#CBtronquer input", (e) => e.checked), coche);
+  await page.keyboard.press("Enter");
+  await FinDuRun(page);
+});
+
+Cas("axe-core : aucune violation au départ, après une conversion, un refus, avec une boîte", async (page) => {
+  await page.reload();
+  await page.waitForSelector("html[data-pret='1']");
+  await Axe(page, "au départ");
+  await Choisir(page, demo);
+  await Convertir(page);
+  await Axe(page, "après une conversion");
+  await Choisir(page, notes);
+  await Convertir(page);
+  await Axe(page, "après un refus");
+  await Choisir(page, petit);
+  await page.focus("#BoutonConvertir");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("Boite").open);
+  await Axe(page, "avec une boîte");
+  await FinDuRun(page);
+});
+
+Cas("ce qu'entend un lecteur d'écran : le résultat, l'aperçu, la boîte, les noms", async (page) => {
+  assert.equal(await page.$eval("#Annonce", (e) => e.getAttribute("role")), "status");
+  await Choisir(page, demo);
+  assert.equal(await page.$eval("#IMG", (e) => e.getAttribute("aria-label")), "Aperçu de l'amplitude : vide.");
+  await Convertir(page);
+  assert.equal(await texte(page, "#Annonce"),
+               "Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
+  // 52321 samples at 11025 Hz; 128 a column on a 27c512.
+  assert.equal(await page.$eval("#IMG", (e) => e.getAttribute("aria-label")),
+               "Aperçu de l'amplitude de 4,7 s de son : 408 colonnes sur 512, 80 % des 64 ko de la mémoire, la fin du son marquée en rouge.");
+  await Memoire(page, 0);
+  await Convertir(page);
+  assert.equal(await page.$eval("#IMG", (e) => e.getAttribute("aria-label")),
+               "Aperçu de l'amplitude de 4,7 s de son : les 512 colonnes, toute la mémoire de 8 ko.");
+  await Memoire(page, 3);
+  // A refusal: no length, since the report gives none; then a box, whose text is its
+  // description.
+  await Choisir(page, notes);
+  await Convertir(page);
+  assert.equal(await texte(page, "#Annonce"), "La conversion n'a pas abouti : le rapport dit pourquoi.");
+  assert.equal(await page.$eval("#IMG", (e) => e.getAttribute("aria-label")),
+               "Aperçu de l'amplitude : 15 colonnes sur 512, 3 % des 64 ko de la mémoire, la fin du son marquée en rouge.");
+  await Choisir(page, petit);
+  await page.focus("#BoutonConvertir");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("Boite").open);
+  assert.match(await texte(page, "#BoiteTexte"), /^Le fichier est trop petit/);
+  assert.equal(await page.$eval("#Boite", (b) => document.getElementById(b.getAttribute("aria-describedby")).textContent),
+               await texte(page, "#BoiteTexte"));
+  await page.keyboard.press("Enter");
+  await FinDuRun(page);
+  // Names: the list, the report, the landmark, the title.
+  assert.equal(await page.$eval("#CBtypemem", (e) => e.getAttribute("aria-label")), "Type de mémoire");
+  assert.equal(await page.$eval("#Memo", (e) => e.getAttribute("aria-label")), "Rapport");
+  assert.equal(await page.$eval("main h1", (e) => e.textContent), " Convertisseur de WAV en BIN pour accueil vocal - V 1.2");
+  // The file's own EPROM.WAV: the report says it is reserved, the status line how to go on.
+  await Choisir(page, Fixture("eprom.wav", Wav(Son(2000, 8000), 8000)), "Aucun fichier chargé...");
+  assert.match(await page.$eval("#Memo", (e) => e.value), / Le fichier EPROM.WAV est réservé au programme !/);
+  assert.equal(await texte(page, "#Annonce"),
+               "Pour convertir ce fichier, renommez-le d'abord, par exemple en MESSAGE.WAV : la conversion écrit son propre EPROM.WAV.");
+  await Choisir(page, demo);
+  assert.equal(await texte(page, "#Annonce"), "");
+});
+
+// Relative luminance of an sRGB colour, and the contrast of two.
+function Luminance([r, g, b]) {
+  const c = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * c(r) + 0.7152 * c(g) + 0.0722 * c(b);
+}
+const Contraste = (a, b) => (Math.max(Luminance(a), Luminance(b)) + 0.05) / (Math.min(Luminance(a), Luminance(b)) + 0.05);
+
+Cas("le titre : son texte blanc à 4,5:1 au moins sur tout son dégradé", async (page) => {
+  const style = await page.$eval(".cadre .titre", (e) => ({fond: getComputedStyle(e).backgroundImage, texte: getComputedStyle(e).color}));
+  const couleurs = Array.from(style.fond.matchAll(/rgb\((\d+), (\d+), (\d+)\)/g), (m) => m.slice(1).map(Number));
+  assert.ok(couleurs.length >= 2, style.fond);
+  const blanc = style.texte.match(/\d+/g).map(Number);
+  for (const c of couleurs) assert.ok(Contraste(blanc, c) >= 4.5, `${c} : ${Contraste(blanc, c).toFixed(2)}`);
+});
+
+Cas("un nom trop long : le milieu élidé, le nom entier en titre", async (page) => {
+  const nom = "Message d'accueil du cabinet Martin et associés, version du lundi 14 décembre, la bonne.wav";
+  await Choisir(page, Fixture(nom, Wav(Son(2000, 8000), 8000)));
+  const r = await page.$eval("#STnom", (e) => {
+    const plage = document.createRange();
+    plage.selectNodeContents(e);
+    return {texte: e.textContent, titre: e.title, largeur: plage.getBoundingClientRect().width, place: e.clientWidth};
+  });
+  assert.equal(r.titre, nom);
+  const [debut, fin] = r.texte.split("…");
+  assert.ok(debut.length > 10 && fin.length > 10 && nom.startsWith(debut) && nom.endsWith(fin), r.texte);
+  assert.ok(Math.abs(debut.length - fin.length) <= 1, r.texte);
+  assert.ok(r.largeur <= r.place, `${r.largeur} > ${r.place}`);
+  await Choisir(page, demo);
+  assert.equal(await page.$eval("#STnom", (e) => [e.textContent, e.title].join("|")), "accueil.wav|");
+});
+
+// The overview's pixels on the screen: how many colours a screenshot of it holds.
+function Couleurs(png) {
+  const octets = Buffer.from(png);
+  let largeur = 0, type = 0;
+  const idat = [];
+  for (let i = 8; i < octets.length;) {
+    const n = octets.readUInt32BE(i);
+    const nom = octets.toString("latin1", i + 4, i + 8);
+    if (nom === "IHDR") {
+      largeur = octets.readUInt32BE(i + 8);
+      type = octets[i + 17];
+    } else if (nom === "IDAT") {
+      idat.push(octets.subarray(i + 8, i + 8 + n));
+    }
+    i += 12 + n;
+  }
+  const bpp = type === 6 ? 4 : 3, ligne = largeur * bpp, brut = zlib.inflateSync(Buffer.concat(idat));
+  const couleurs = new Set();
+  let avant = Buffer.alloc(ligne);
+  for (let y = 0; (y + 1) * (ligne + 1) <= brut.length; ++y) {
+    const filtre = brut[y * (ligne + 1)];
+    const l = Buffer.from(brut.subarray(y * (ligne + 1) + 1, (y + 1) * (ligne + 1)));
+    for (let x = 0; x < ligne; ++x) {
+      const a = x >= bpp ? l[x - bpp] : 0, b = avant[x], c = x >= bpp ? avant[x - bpp] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      l[x] = (l[x] + [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filtre]) & 0xff;
+    }
+    for (let x = 0; x < largeur; ++x) couleurs.add(l.readUIntBE(x * bpp, 3));
+    avant = l;
+  }
+  return couleurs.size;
+}
+
+Cas("l'aperçu à 2 pixels par pixel : ses trois couleurs, sans lissage", async (page) => {
+  await page.setViewport({width: 800, height: 900, deviceScaleFactor: 2});
+  try {
+    await Choisir(page, demo);
+    await Convertir(page);
+    const png = await (await page.$("#IMG")).screenshot({type: "png"});
+    assert.equal(Couleurs(png), 3);
+  } finally {
+    await page.setViewport({width: 800, height: 900, deviceScaleFactor: 1});
+  }
+});
+
+Cas("sur un téléphone de 390 pixels : les boutons du lecteur font 24 pixels au moins", async (page) => {
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  try {
+    const tailles = await page.$$eval("#MediaPlayer1 button", (b) => b.map((x) => {
+      const r = x.getBoundingClientRect();
+      return [r.width, r.height];
+    }));
+    for (const [l, h] of tailles) assert.ok(l >= 24 && h >= 24, `${l} × ${h}`);
+  } finally {
+    await page.setViewport({width: 800, height: 900, deviceScaleFactor: 1});
+  }
+  assert.deepEqual(await page.$eval("#MediaPlayer1", (e) => e.getBoundingClientRect().height), 20);
+});
+
+Cas("la page ne se propose pas à la traduction", async (page) => {
+  assert.equal(await page.evaluate(() => document.documentElement.translate), false);
+  assert.equal(await page.$eval("meta[name=google]", (e) => e.content), "notranslate");
+});
+
+// --- the run ---
+
+function Options(sansWasm) {
+  if (navigateur === "firefox")
+    return {browser: "firefox", executablePath: Programme("firefox-esr"),
+            extraPrefsFirefox: sansWasm ? {"javascript.options.wasm": false} : {}};
+  return {executablePath: Programme("chromium"),
+          args: ["--no-first-run", "--disable-background-networking", "--autoplay-policy=no-user-gesture-required",
+                 // V8 without its compilers has no WebAssembly.
+                 ...(sansWasm ? ["--js-flags=--jitless"] : []),
+                 // Chromium's sandbox refuses root (a container's CI).
+                 ...(process.getuid() === 0 ? ["--no-sandbox"] : [])]};
+}
+
+async function Ouvrir(nav) {
+  const page = await nav.newPage();
+  await page.setViewport({width: 800, height: 900, deviceScaleFactor: 1});
+  await page.goto("file://" + path.resolve(pageHtml));
+  return page;
+}
+
+Executer(async () => {
+  let echecs = 0;
+  // Without WebAssembly: the box says so in French; the list shows the HTML's choice.
+  const sans = await puppeteer.launch({headless: true, ...Options(true)});
+  try {
+    const page = await Ouvrir(sans);
+    await page.waitForFunction(() => document.getElementById("Boite").open);
+    assert.equal(await texte(page, "#BoiteTexte"),
+                 "Ce navigateur n'exécute pas WebAssembly, ou il y est désactivé : la conversion ne peut pas se faire dans cette page.");
+    assert.equal(await texte(page, "#STnom"), "Ce navigateur ne peut pas faire la conversion.");
+    assert.equal(await page.$eval("#CBtypemem", (s) => s.options[s.selectedIndex].text), "EPROM 27c512");
+    console.log("ok   sans WebAssembly : la boîte en français, 27c512 choisi par le HTML");
+  } catch (err) {
+    ++echecs;
+    console.log(`ÉCHEC sans WebAssembly\n${err.stack}`);
+  }
+  await sans.close();
+
+  const nav = await puppeteer.launch({headless: true, ...Options(false)});
+  const page = await Ouvrir(nav);
+  const erreurs = [];
+  page.on("pageerror", (e) => erreurs.push(e.message));
+  page.on("console", (m) => m.type() === "error" && erreurs.push(m.text()));
+  await page.waitForSelector("html[data-pret='1']");
+  echecs += await Derouler(kEtapes, page, async (p) => {
+    // A failed case may leave a box open: closed, so that the next case starts free.
+    await p.evaluate(() => document.getElementById("Boite").open && document.getElementById("Boite").close());
+  });
+  try {
+    assert.deepEqual(erreurs, []);
+  } catch (err) {
+    ++echecs;
+    console.log(`ÉCHEC ${err.message}`);
+  }
+  await Finir(echecs, nav, temp);
+});
