@@ -11,6 +11,7 @@ Module.page = (() => {
 
   const evenements = [];
   let fichier = null;   // the File chosen, read again at each run
+  let poignee = null;   // its handle, where the browser gives one: each run reads it anew
   let cheminChoisi = "";
   let occupe = false;
   const liens = [];
@@ -373,9 +374,10 @@ Module.page = (() => {
       if (nom !== "." && nom !== "..") Module.FS.unlink(kDossier + "/" + nom);
   }
 
-  // A file accepted in the file input or dropped: the selection, by its name.
-  async function ChoisirFichier(f) {
+  // A file accepted in the file dialog or dropped: the selection, by its name.
+  async function ChoisirFichier(f, h = null) {
     fichier = f;
+    poignee = h;
     ViderDossier();
     cheminChoisi = kDossier + "/" + f.name;
     try {
@@ -395,13 +397,23 @@ Module.page = (() => {
                  : "");
   }
 
-  // The run reads the file when it starts, as it reads the disk.
+  // The run reads the file when it starts, as it reads the disk: through its handle, the
+  // file as it is now. A File from the file input is what was chosen; a browser that
+  // finds it changed since refuses it, and the user is told to choose it again. Gives
+  // whether the run may start.
   async function ChargerSource() {
-    if (!fichier || !cheminChoisi) return;
+    if (!fichier || !cheminChoisi) return true;
     let octets = null;
     try {
+      if (poignee) fichier = await poignee.getFile();
       octets = new Uint8Array(await fichier.arrayBuffer());
     } catch (e) {
+      if (e && e.name === "NotReadableError" && !poignee) {
+        await BoiteMessage("Le fichier " + fichier.name + " a changé depuis qu'il a été choisi, et ce navigateur ne lit " +
+                           "que ce qui a été choisi.\n\nChoisissez-le de nouveau avec Ouvrir WAV, puis cliquez sur Convertir.",
+                           "wav2eprom");
+        return false;
+      }
       octets = null;
     }
     try {
@@ -410,11 +422,15 @@ Module.page = (() => {
     } catch (e) {
       try { Module.FS.unlink(cheminChoisi); } catch (e2) { /* already gone */ }
     }
+    return true;
   }
 
   async function BoutonConvertirClick() {
     const debut = performance.now();
-    await ChargerSource();
+    if (!(await ChargerSource())) {
+      Annoncer("La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
+      return;
+    }
     const erreurs = Module._PageConvertir();
     // What the run took, from the click to its files, for the benchmarks.
     performance.measure("wav2eprom-conversion", {start: debut});
@@ -693,7 +709,21 @@ Module.page = (() => {
 
     const entree = $("FichierWav");
     $("BoutonOuvrir").addEventListener("click", () => {
-      if (!occupe) entree.click();
+      if (occupe) return;
+      if (!window.showOpenFilePicker) {
+        entree.click();
+        return;
+      }
+      // The dialog that gives a handle, so that each run reads the file as it is then.
+      window.showOpenFilePicker({types: [{description: "Son WAV", accept: {"audio/wav": [".wav"]}}]}).then(
+          async ([h]) => {
+            const f = await h.getFile();
+            Seul(() => ChoisirFichier(f, h));
+          },
+          (e) => {
+            if (e && e.name === "AbortError") return;  // closed without a choice
+            entree.click();
+          });
     });
     entree.addEventListener("change", () => {
       const f = entree.files && entree.files[0];
@@ -738,7 +768,11 @@ Module.page = (() => {
       e.preventDefault();
       voile.hidden = true;
       const f = FichierDepose(e.dataTransfer);
-      if (f) Seul(() => ChoisirFichier(f));
+      if (!f) return;
+      // Its handle where the browser gives one, asked for while the drop lasts.
+      const element = e.dataTransfer.items && e.dataTransfer.items[0];
+      const h = element && element.getAsFileSystemHandle ? element.getAsFileSystemHandle() : null;
+      Seul(async () => ChoisirFichier(f, h ? await h.catch(() => null) : null));
     });
 
     document.addEventListener("keydown", ToucheAcces);

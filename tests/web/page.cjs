@@ -460,6 +460,9 @@ Executer(async () => {
     adresses.push(route.request().url());
     return route.continue();
   });
+  // The dialog that gives a handle cannot be answered by a test driver: here Ouvrir WAV
+  // opens the file input's, as in a browser without it (usage.cjs tests the handle).
+  await contexte.addInitScript(() => (window.showOpenFilePicker = undefined));
   const page = await contexte.newPage();
   page.on("pageerror", (e) => erreurs.push(e.message));
   page.on("console", (m) => m.type() === "error" && erreurs.push(m.text()));

@@ -10,11 +10,13 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
+const {spawnSync} = require("node:child_process");
 const puppeteer = require("puppeteer-core");
 const {Wav, Son} = require("./wav.cjs");
 const {Derouler, Finir, Executer} = require("./cas.cjs");
 
-const [pageHtml, , navigateur] = process.argv.slice(2);
+const [pageHtml, cliDonne, navigateur] = process.argv.slice(2);
+const cli = path.resolve(cliDonne);
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), "wav2eprom-usage-"));
 const demo = path.join(__dirname, "..", "..", "data", "accueil.wav");
 const axe = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -101,6 +103,36 @@ async function Axe(page, quand) {
   assert.deepEqual(r, [], `axe-core, ${quand}`);
 }
 
+// The browser's file dialog with a handle, which no test driver can answer: one that
+// gives `nom` with the bytes set last, as a file re-saved on the disk would be read.
+async function FauxSelecteur(page, nom, octets) {
+  await page.evaluate((nom, b64) => {
+    window.contenuFaux = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    window.selecteurOuvert = 0;
+    const h = {kind: "file", name: nom, getFile: async () => new File([window.contenuFaux], nom)};
+    window.showOpenFilePicker = async () => {
+      ++window.selecteurOuvert;
+      return [h];
+    };
+  }, nom, octets.toString("base64"));
+}
+
+function CliBin(source) {
+  const dossier = fs.mkdtempSync(path.join(temp, "cli-"));
+  const r = spawnSync(cli, ["--memoire", "27c512", source], {cwd: dossier});
+  assert.equal(r.status, 0, r.stderr.toString());
+  return fs.readFileSync(path.join(dossier, "EPROM.BIN"));
+}
+
+async function BinDeLaPage(page) {
+  return Buffer.from(await page.evaluate(() => {
+    const o = Module.page.fichier("EPROM.BIN");
+    let s = "";
+    for (let i = 0; o && i < o.length; i += 0x8000) s += String.fromCharCode(...o.subarray(i, i + 0x8000));
+    return btoa(s);
+  }), "base64");
+}
+
 const kEtapes = [];
 function Cas(nom, f) {
   kEtapes.push({nom, f});
@@ -171,9 +203,9 @@ Cas("chaque lettre soulignée avec Alt, et avec Alt+Maj, agit une fois", async (
   await Touche(page, "KeyC", ["Alt"]);
   await FinDuRun(page);
   assert.match(await page.$eval("#Memo", (e) => e.value), /Conversion du fichier réussie !/);
-  const choix = page.waitForFileChooser();
+  await FauxSelecteur(page, "court.wav", fs.readFileSync(court));
   await Touche(page, "KeyO", ["Alt"]);
-  await (await choix).cancel();
+  await page.waitForFunction(() => document.getElementById("STnom").textContent === "court.wav");
   // While a box is open, the letters are the box's.
   await Choisir(page, Fixture("vide.wav", Buffer.alloc(0)));
   await page.focus("#BoutonConvertir");
@@ -246,6 +278,44 @@ Cas("ce qu'entend un lecteur d'écran : le résultat, l'aperçu, la boîte, les 
                "Pour convertir ce fichier, renommez-le d'abord, par exemple en MESSAGE.WAV : la conversion écrit son propre EPROM.WAV.");
   await Choisir(page, demo);
   assert.equal(await texte(page, "#Annonce"), "");
+});
+
+Cas("la source réenregistrée sous son nom : chaque Convertir lit ce qui est sur le disque", async (page) => {
+  const v1 = Wav(Son(30000, 11025), 11025), v2 = Wav(Son(40000, 8000).reverse(), 8000);
+  const chemin = Fixture("message.wav", v1);
+  const attendu1 = CliBin(chemin);
+  // Through the dialog's handle: the new bytes, with no new choice.
+  await FauxSelecteur(page, "message.wav", v1);
+  await page.focus("#BoutonOuvrir");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("STnom").textContent === "message.wav" && !document.getElementById("Form1").inert);
+  assert.equal(await page.evaluate(() => window.selecteurOuvert), 1);
+  await Convertir(page);
+  assert.ok((await BinDeLaPage(page)).equals(attendu1));
+  fs.writeFileSync(chemin, v2);
+  const attendu2 = CliBin(chemin);
+  await FauxSelecteur(page, "message.wav", v2);
+  await Convertir(page);
+  assert.ok((await BinDeLaPage(page)).equals(attendu2), "le contenu réenregistré");
+  // Through the file input: Firefox reads the new bytes; Chromium refuses what changed,
+  // and the box says to choose it again, not that it cannot be opened.
+  fs.writeFileSync(chemin, v1);
+  await Choisir(page, chemin);
+  await Convertir(page);
+  assert.ok((await BinDeLaPage(page)).equals(attendu1));
+  await new Promise((r) => setTimeout(r, 1100));  // a new modification time, to the second
+  fs.writeFileSync(chemin, v2);
+  const boites = await Convertir(page);
+  if (navigateur === "firefox") {
+    assert.deepEqual(boites, []);
+    assert.ok((await BinDeLaPage(page)).equals(attendu2), "le contenu réenregistré");
+  } else {
+    assert.deepEqual(boites, ["Le fichier message.wav a changé depuis qu'il a été choisi, et ce navigateur ne lit que ce qui a été choisi.\n\nChoisissez-le de nouveau avec Ouvrir WAV, puis cliquez sur Convertir."]);
+    assert.equal(await texte(page, "#Annonce"), "La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
+    await Choisir(page, chemin);
+    await Convertir(page);
+    assert.ok((await BinDeLaPage(page)).equals(attendu2), "choisi de nouveau");
+  }
 });
 
 // Relative luminance of an sRGB colour, and the contrast of two.
