@@ -133,23 +133,90 @@ Module.page = (() => {
     return p ? Module.HEAPU8.slice(p, p + n) : null;
   }
 
+  const kLiens = ["LienBin", "LienWav", "LienHex"];
+  // The files of the last run offered, and those of them not saved yet: leaving the page
+  // asks first while there are any.
+  const blobs = new Map();
+  const aEnregistrer = new Set();
+
   function CacherFichiers() {
     $("Fichiers").hidden = true;
     while (liens.length) URL.revokeObjectURL(liens.pop());
-    for (const id of ["LienBin", "LienWav", "LienHex"]) $(id).removeAttribute("href");
+    for (const id of kLiens) $(id).removeAttribute("href");
+    blobs.clear();
+    aEnregistrer.clear();
   }
 
   function OffrirFichiers() {
     CacherFichiers();
-    for (const id of ["LienBin", "LienWav", "LienHex"]) {
-      const octets = Fichier($(id).download);
+    for (const id of kLiens) {
+      const nom = $(id).download;
+      const octets = Fichier(nom);
       if (!octets) continue;
-      const url = URL.createObjectURL(new Blob([octets], {type: "application/octet-stream"}));
+      const blob = new Blob([octets], {type: "application/octet-stream"});
+      const url = URL.createObjectURL(blob);
       liens.push(url);
       $(id).href = url;
+      blobs.set(nom, blob);
+      aEnregistrer.add(nom);
     }
     $("Sommes").textContent = Module.UTF8ToString(Module._PageResume());
+    $("EnregistrerEtat").textContent = "";
+    $("Telechargements").hidden = !!window.showDirectoryPicker;
     $("Fichiers").hidden = false;
+  }
+
+  // Each file written under its own name, then read back and compared; gives the names
+  // written, or throws with the ones written so far in `ecrits`.
+  async function EcrireDans(dossier, ecrits) {
+    for (const nom of blobs.keys()) {
+      const blob = blobs.get(nom);
+      const poigneeFichier = await dossier.getFileHandle(nom, {create: true});
+      const flux = await poigneeFichier.createWritable();
+      try {
+        await flux.write(blob);
+        await flux.close();
+      } catch (e) {
+        await flux.abort().catch(() => {});
+        throw e;
+      }
+      const relu = new Uint8Array(await (await poigneeFichier.getFile()).arrayBuffer());
+      const attendu = new Uint8Array(await blob.arrayBuffer());
+      if (relu.length !== attendu.length || relu.some((o, i) => o !== attendu[i]))
+        throw new Error(nom + " relu ne donne pas les octets écrits");
+      ecrits.push(nom);
+    }
+  }
+
+  // « Enregistrer les fichiers »: into a folder the user picks, where the browser can,
+  // each under its own name; otherwise each one downloaded.
+  async function EnregistrerClick() {
+    const etat = $("EnregistrerEtat");
+    if (!blobs.size) return;
+    if (!window.showDirectoryPicker) {
+      for (const id of kLiens) if ($(id).href) $(id).click();
+      return;
+    }
+    let dossier;
+    try {
+      dossier = await window.showDirectoryPicker({id: "wav2eprom", mode: "readwrite"});
+    } catch (e) {
+      if (e && e.name === "AbortError") return;
+      etat.textContent = "Le dossier n'a pas pu être choisi : " + (e && e.message ? e.message : e);
+      return;
+    }
+    const ecrits = [];
+    etat.textContent = "Enregistrement…";
+    try {
+      await EcrireDans(dossier, ecrits);
+    } catch (e) {
+      etat.textContent = "L'enregistrement dans « " + dossier.name + " » a échoué : " + (e && e.message ? e.message : e) +
+                         (ecrits.length ? " ; enregistrés : " + ecrits.join(", ") + "." : " ; rien n'y est enregistré.");
+      for (const nom of ecrits) aEnregistrer.delete(nom);
+      return;
+    }
+    for (const nom of ecrits) aEnregistrer.delete(nom);
+    etat.textContent = "Enregistrés dans « " + dossier.name + " » : " + ecrits.join(", ") + ".";
   }
 
   // --- the player ---
@@ -732,6 +799,14 @@ Module.page = (() => {
     });
     $("BoutonConvertir").addEventListener("click", () => Seul(BoutonConvertirClick));
     $("CBtypemem").addEventListener("change", CBtypememChange);
+    $("Enregistrer").addEventListener("click", EnregistrerClick);
+    // A download started counts as saved: the browser has it from then on.
+    for (const id of kLiens) $(id).addEventListener("click", () => aEnregistrer.delete($(id).download));
+    window.addEventListener("beforeunload", (e) => {
+      if (!aEnregistrer.size) return;
+      e.preventDefault();
+      e.returnValue = "";
+    });
 
     const boutons = $("MediaPlayer1").querySelectorAll("button");
     for (const b of boutons) b.addEventListener("click", () => MediaPlayer1Click(b.className));

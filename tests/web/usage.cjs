@@ -117,11 +117,72 @@ async function FauxSelecteur(page, nom, octets) {
   }, nom, octets.toString("base64"));
 }
 
-function CliBin(source) {
+// The command line's files for `source` on a 27c512.
+function CliFichiers(source) {
   const dossier = fs.mkdtempSync(path.join(temp, "cli-"));
-  const r = spawnSync(cli, ["--memoire", "27c512", source], {cwd: dossier});
+  const r = spawnSync(cli, ["--memoire", "27c512", "--hex", source], {cwd: dossier});
   assert.equal(r.status, 0, r.stderr.toString());
-  return fs.readFileSync(path.join(dossier, "EPROM.BIN"));
+  return new Map(["EPROM.BIN", "EPROM.WAV", "EPROM.HEX"].map((n) => [n, fs.readFileSync(path.join(dossier, n))]));
+}
+const CliBin = (source) => CliFichiers(source).get("EPROM.BIN");
+
+// The folder dialog, which no test driver can answer either: a folder "Puces" kept in
+// the page, whose writes can be made to fail (`echec`: a file's name) or to read back
+// other bytes (`altere`).
+async function FauxDossier(page, {echec = "", altere = ""} = {}) {
+  await page.evaluate((echec, altere) => {
+    window.dossierFaux = new Map();
+    const fichier = (nom) => ({
+      kind: "file", name: nom,
+      createWritable: async () => {
+        const morceaux = [];
+        return {
+          write: async (b) => morceaux.push(b),
+          close: async () => {
+            if (nom === echec) throw new DOMException("le disque est plein", "QuotaExceededError");
+            window.dossierFaux.set(nom, new Blob(morceaux));
+          },
+          abort: async () => {},
+        };
+      },
+      getFile: async () => {
+        const b = window.dossierFaux.get(nom) || new Blob([]);
+        return new File(nom === altere ? [b.slice(1)] : [b], nom);
+      },
+    });
+    window.showDirectoryPicker = async () => ({kind: "directory", name: "Puces", getFileHandle: async (nom) => fichier(nom)});
+  }, echec, altere);
+}
+
+async function DossierFaux(page) {
+  const r = await page.evaluate(async () => {
+    const o = {};
+    for (const [nom, b] of window.dossierFaux) {
+      const octets = new Uint8Array(await b.arrayBuffer());
+      let t = "";
+      for (let i = 0; i < octets.length; i += 0x8000) t += String.fromCharCode(...octets.subarray(i, i + 0x8000));
+      o[nom] = btoa(t);
+    }
+    return o;
+  });
+  return new Map(Object.entries(r).map(([n, b]) => [n, Buffer.from(b, "base64")]));
+}
+
+// Leaving the page: whether the browser asked first (the question dismissed, the page
+// stays), or the page reloaded.
+async function Quitter(page) {
+  const question = new Promise((fin) => page.once("dialog", (d) => fin(d)));
+  const recharge = page.reload().then(() => "rechargée", () => "restée");
+  const r = await Promise.race([question, recharge]);
+  if (r === "rechargée") {
+    page.removeAllListeners("dialog");
+    await page.waitForSelector("html[data-pret='1']");
+    return r;
+  }
+  assert.equal(r.type(), "beforeunload");
+  await r.dismiss();
+  await recharge;
+  return "question";
 }
 
 async function BinDeLaPage(page) {
@@ -318,6 +379,54 @@ Cas("la source réenregistrée sous son nom : chaque Convertir lit ce qui est su
   }
 });
 
+Cas("« Enregistrer les fichiers » dans un dossier : les trois fichiers, relus ; quitter avant demande", async (page) => {
+  const attendus = CliFichiers(demo);
+  await Choisir(page, demo);
+  await Convertir(page);
+  assert.equal(await page.$eval("#Telechargements", (e) => e.hidden), navigateur !== "firefox");
+  // Not saved yet: leaving asks, and the files stay.
+  assert.equal(await Quitter(page), "question");
+  assert.ok((await BinDeLaPage(page)).equals(attendus.get("EPROM.BIN")));
+  for (const [options, etat, enregistres] of [
+    [{echec: "EPROM.WAV"}, "L'enregistrement dans « Puces » a échoué : le disque est plein ; enregistrés : EPROM.BIN.", ["EPROM.BIN"]],
+    [{altere: "EPROM.BIN"}, "L'enregistrement dans « Puces » a échoué : EPROM.BIN relu ne donne pas les octets écrits ; rien n'y est enregistré.", []],
+  ]) {
+    await FauxDossier(page, options);
+    await page.focus("#Enregistrer");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction((t) => document.getElementById("EnregistrerEtat").textContent === t, {}, etat);
+    assert.deepEqual(Array.from((await DossierFaux(page)).keys()).filter((n) => !options.altere || n !== options.altere), enregistres);
+    assert.equal(await Quitter(page), "question", "pas tout enregistré");
+  }
+  await FauxDossier(page);
+  await page.focus("#Enregistrer");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("EnregistrerEtat").textContent.startsWith("Enregistrés"));
+  assert.equal(await texte(page, "#EnregistrerEtat"), "Enregistrés dans « Puces » : EPROM.BIN, EPROM.WAV, EPROM.HEX.");
+  const ecrits = await DossierFaux(page);
+  assert.deepEqual(Array.from(ecrits.keys()), ["EPROM.BIN", "EPROM.WAV", "EPROM.HEX"]);
+  for (const [nom, octets] of attendus) assert.ok(ecrits.get(nom).equals(octets), nom);
+  assert.equal(await Quitter(page), "rechargée");
+});
+
+Cas("sans dialogue de dossier : « Enregistrer les fichiers » les télécharge, sous leurs noms", async (page) => {
+  await page.evaluate(() => (window.showDirectoryPicker = undefined));
+  const attendus = CliFichiers(demo);
+  await Choisir(page, demo);
+  await Convertir(page);
+  assert.equal(await page.$eval("#Telechargements", (e) => e.hidden), false);
+  for (const f of fs.readdirSync(telechargements)) fs.rmSync(path.join(telechargements, f));
+  await page.focus("#Enregistrer");
+  await page.keyboard.press("Enter");
+  // Each download complete, under its own name.
+  for (const [nom, octets] of attendus) {
+    const chemin = path.join(telechargements, nom);
+    while (!(fs.existsSync(chemin) && fs.statSync(chemin).size === octets.length)) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(fs.readFileSync(chemin).equals(octets), nom);
+  }
+  assert.equal(await Quitter(page), "rechargée");
+});
+
 // Relative luminance of an sRGB colour, and the contrast of two.
 function Luminance([r, g, b]) {
   const c = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
@@ -389,14 +498,15 @@ Cas("l'aperçu à 2 pixels par pixel : ses trois couleurs, sans lissage", async 
     await Choisir(page, demo);
     await Convertir(page);
     const png = await (await page.$("#IMG")).screenshot({type: "png"});
-    assert.equal(Couleurs(png), 3);
+    assert.equal(Couleurs(png), 3, await page.$eval("#IMG", (e) => e.getAttribute("aria-label")));
   } finally {
     await page.setViewport({width: 800, height: 900, deviceScaleFactor: 1});
   }
 });
 
 Cas("sur un téléphone de 390 pixels : les boutons du lecteur font 24 pixels au moins", async (page) => {
-  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  // (Not as a mobile device: puppeteer would reload the page for that.)
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3});
   try {
     const tailles = await page.$$eval("#MediaPlayer1 button", (b) => b.map((x) => {
       const r = x.getBoundingClientRect();
@@ -416,11 +526,18 @@ Cas("la page ne se propose pas à la traduction", async (page) => {
 
 // --- the run ---
 
+const telechargements = fs.mkdtempSync(path.join(temp, "telechargements-"));
+
 function Options(sansWasm) {
   if (navigateur === "firefox")
     return {browser: "firefox", executablePath: Programme("firefox-esr"),
-            extraPrefsFirefox: sansWasm ? {"javascript.options.wasm": false} : {}};
-  return {executablePath: Programme("chromium"),
+            extraPrefsFirefox: sansWasm ? {"javascript.options.wasm": false}
+                                        : {"browser.download.dir": telechargements, "browser.download.folderList": 2,
+                                           "browser.download.useDownloadDir": true,
+                                           "browser.download.always_ask_before_handling_new_types": false,
+                                           // (its panel would take the keyboard)
+                                           "browser.download.alwaysOpenPanel": false}};
+  return {executablePath: Programme("chromium"), downloadBehavior: {policy: "allow", downloadPath: telechargements},
           args: ["--no-first-run", "--disable-background-networking", "--autoplay-policy=no-user-gesture-required",
                  // V8 without its compilers has no WebAssembly.
                  ...(sansWasm ? ["--js-flags=--jitless"] : []),
@@ -459,7 +576,9 @@ Executer(async () => {
   page.on("pageerror", (e) => erreurs.push(e.message));
   page.on("console", (m) => m.type() === "error" && erreurs.push(m.text()));
   await page.waitForSelector("html[data-pret='1']");
-  echecs += await Derouler(kEtapes, page, async (p) => {
+  // WAV2EPROM_CAS: only the cases whose name it matches.
+  const filtre = new RegExp(process.env.WAV2EPROM_CAS || "");
+  echecs += await Derouler(kEtapes.filter((e) => filtre.test(e.nom)), page, async (p) => {
     // A failed case may leave a box open: closed, so that the next case starts free.
     await p.evaluate(() => document.getElementById("Boite").open && document.getElementById("Boite").close());
   });
