@@ -16,7 +16,7 @@ paquets=(
   desktop-file-utils appstream dpkg-dev man-db file lintian dpkg-repack
   locales strace bindfs fuse3 e2fsprogs dosfstools openbox x11-utils qt6-translations-l10n
   exfatprogs exfat-fuse fusefat acl attr procps
-  emscripten chromium firefox-esr npm
+  emscripten fonts-liberation2 python3-fonttools chromium firefox-esr npm
 )
 
 # The list in HACKING.md for users without root is checked against this one.

@@ -81,7 +81,9 @@ TEST(Disposition, LaBarreEtatLesTypesLeTitreEtLesTextes) {
 
   std::vector<std::string> types;
   for (const auto& t : eprom::kTypesMemoire) types.push_back(S(t.Nom));
-  EXPECT_EQ(Tous(kHtml, "<option>([^<]*)</option>"), types);
+  EXPECT_EQ(Tous(kHtml, "<option(?: selected)?>([^<]*)</option>"), types);
+  // The entry the window selects when it is created, before the engine starts.
+  EXPECT_EQ(Tous(kHtml, "<option selected>([^<]*)</option>"), std::vector{types[3]});
 
   EXPECT_EQ(Tous(kHtml, "<title>([^<]*)</title>"), std::vector{S(eprom::kTitre)});
   EXPECT_EQ(Tous(kHtml, "<span id=\"Titre\">([^<]*)</span>"), std::vector{S(eprom::kTitre)});

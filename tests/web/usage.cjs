@@ -545,6 +545,49 @@ function Options(sansWasm) {
                  ...(process.getuid() === 0 ? ["--no-sandbox"] : [])]};
 }
 
+// The widths of the page's texts in its own faces, and whether each caption fits its box.
+async function Mesures(page) {
+  await page.evaluate(() => document.fonts.ready);
+  return page.evaluate(() => {
+    const largeur = (e) => {
+      const r = document.createRange();
+      r.selectNodeContents(e);
+      return r.getBoundingClientRect();
+    };
+    const m = {};
+    for (const id of ["CBtronquer", "CBajouter", "CBvolin", "CBvolout"]) {
+      const texte = largeur(document.querySelector(`#${id} span`));
+      const boite = document.getElementById(id).getBoundingClientRect();
+      m[id] = Math.round(texte.width * 10) / 10;
+      m[`${id} tient`] = texte.right <= boite.right && texte.bottom <= boite.bottom;
+    }
+    m["CBvolin avant CBvolout"] = largeur(document.querySelector("#CBvolin span")).right <=
+                                  document.querySelector("#CBvolout input").getBoundingClientRect().left;
+    for (const id of ["BoutonOuvrir", "BoutonConvertir", "STnom", "Titre", "Aide"])
+      m[id] = document.getElementById(id) ? Math.round(largeur(document.getElementById(id)).width * 10) / 10 : null;
+    document.querySelectorAll("#StatusBar1 div").forEach((d, i) => (m[`panneau ${i}`] = Math.round(largeur(d).width * 10) / 10));
+    const essai = document.createElement("span");
+    essai.style.font = getComputedStyle(document.getElementById("Memo")).font;
+    essai.textContent = "L0 : 52 49 46 46 86 CC 00 00 57 41 56 45 66 6D 74 20";
+    document.body.append(essai);
+    m.Memo = Math.round(largeur(essai).width * 10) / 10;
+    essai.remove();
+    return m;
+  });
+}
+
+// fontconfig with DejaVu only, or with no font at all; the system's rules for drawing
+// them kept.
+function Fontconfig(nom, dossiers) {
+  const dossier = fs.mkdtempSync(path.join(temp, "fontconfig-"));
+  const conf = path.join(dossier, "fonts.conf");
+  fs.writeFileSync(conf, `<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n` +
+                         `  <include ignore_missing="yes">/etc/fonts/conf.d</include>\n` +
+                         dossiers.map((d) => `  <dir>${d}</dir>\n`).join("") +
+                         `  <cachedir>${dossier}/cache</cachedir>\n</fontconfig>\n`);
+  return {nom, conf};
+}
+
 async function Ouvrir(nav) {
   const page = await nav.newPage();
   await page.setViewport({width: 800, height: 900, deviceScaleFactor: 1});
@@ -576,6 +619,7 @@ Executer(async () => {
   page.on("pageerror", (e) => erreurs.push(e.message));
   page.on("console", (m) => m.type() === "error" && erreurs.push(m.text()));
   await page.waitForSelector("html[data-pret='1']");
+  const reference = await Mesures(page);
   // WAV2EPROM_CAS: only the cases whose name it matches.
   const filtre = new RegExp(process.env.WAV2EPROM_CAS || "");
   echecs += await Derouler(kEtapes.filter((e) => filtre.test(e.nom)), page, async (p) => {
@@ -587,6 +631,29 @@ Executer(async () => {
   } catch (err) {
     ++echecs;
     console.log(`ÉCHEC ${err.message}`);
+  }
+
+  // The same widths on a computer with other fonts, or none: the page brings its own.
+  for (const v of Object.keys(reference).filter((k) => k.includes(" tient") || k.includes(" avant ")))
+    assert.equal(reference[v], true, v);
+  const vide = fs.mkdtempSync(path.join(temp, "aucune-police-"));
+  // Chromium cannot draw a <select>, even one page of nothing else, on a computer with
+  // no font at all: its renderer stops in Skia ("Not implemented"). Firefox can.
+  const sansPolice = navigateur === "firefox" ? [Fontconfig("aucune police", [vide])] : [];
+  for (const {nom, conf} of [Fontconfig("DejaVu seul", ["/usr/share/fonts/truetype/dejavu"]), ...sansPolice]) {
+    const autre = await puppeteer.launch({headless: true, ...Options(false), env: {...process.env, FONTCONFIG_FILE: conf}});
+    try {
+      const p = await Ouvrir(autre);
+      await p.waitForSelector("html[data-pret='1']");
+      const m = await Mesures(p);
+      for (const [cle, v] of Object.entries(reference))
+        assert.ok(typeof v === "boolean" ? m[cle] === v : Math.abs(m[cle] - v) <= 1, `${cle} : ${m[cle]}, ${v} attendu`);
+      console.log(`ok   ${nom} : les textes aux mêmes largeurs, chaque légende dans sa case`);
+    } catch (err) {
+      ++echecs;
+      console.log(`ÉCHEC ${nom}\n${err.stack}`);
+    }
+    await autre.close();
   }
   await Finir(echecs, nav, temp);
 });
