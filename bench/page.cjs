@@ -1,6 +1,7 @@
 // The page's Convert click against the command line on the same source: the time from the
-// click to the run's files, in Debian's chromium, and the wall time of wav2eprom-cli
-// (with EPROM.HEX, as the page makes it) in a folder on tmpfs when there is one.
+// click to the run's files offered (their links shown), in Debian's chromium, and the wall
+// time of wav2eprom-cli (with EPROM.HEX, as the page makes it) in a folder on tmpfs when
+// there is one, timed by hyperfine without a shell, so that node's own spawn is not counted.
 //   NODE_PATH=build/outils-web/node_modules node bench/page.cjs PAGE.html WAV2EPROM-CLI
 // Prints per source the median of the ratios page / command line taken within each round.
 "use strict";
@@ -24,29 +25,32 @@ const sources = [
 
 const mediane = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
 
-function Cli(s) {
+// The median of `n` runs, in ms.
+function Cli(s, n = kParTour) {
   const dossier = path.join(temp, "cli");
   fs.mkdirSync(dossier, {recursive: true});
-  const t0 = process.hrtime.bigint();
-  const r = spawnSync(cli, ["--memoire", s.cli, "--hex", s.fichier], {cwd: dossier, stdio: "ignore"});
-  const t = Number(process.hrtime.bigint() - t0) / 1e6;
-  if (r.status !== 0) throw new Error("wav2eprom-cli a échoué");
-  return t;
+  const json = path.join(temp, "cli.json");
+  const commande = [cli, "--memoire", s.cli, "--hex", s.fichier].map((a) => `'${a.replace(/'/g, "'\\''")}'`).join(" ");
+  const r = spawnSync("hyperfine", ["-N", "--runs", String(n), "--export-json", json, "--output=null", commande],
+                      {cwd: dossier, stdio: "ignore"});
+  if (r.status !== 0) throw new Error("hyperfine ou wav2eprom-cli a échoué");
+  return JSON.parse(fs.readFileSync(json, "utf8")).results[0].median * 1000;
 }
 
-// From the click to the run's files in memory: the source read, the run, EPROM.HEX. The
-// page then shows the report and waits 100 ms before the player opens, as the window does.
+// From the click to the links of the run's files shown: the source read, the run,
+// EPROM.HEX, the report, the files offered. (The player's position shows 100 ms later.)
 async function Page(page) {
   return page.evaluate(() => new Promise((fin) => {
-    const form = document.getElementById("Form1");
-    performance.clearMeasures();
+    const fichiers = document.getElementById("Fichiers");
+    fichiers.hidden = true;
+    const debut = performance.now();
+    const observateur = new MutationObserver(() => {
+      if (fichiers.hidden || !document.getElementById("LienBin").href) return;
+      observateur.disconnect();
+      fin(performance.now() - debut);
+    });
+    observateur.observe(fichiers, {attributes: true, subtree: true});
     document.getElementById("BoutonConvertir").click();
-    const regarder = () => {
-      if (!form.inert && !document.getElementById("Fichiers").hidden)
-        fin(performance.getEntriesByName("wav2eprom-conversion")[0].duration);
-      else setTimeout(regarder, 0);
-    };
-    regarder();
   }));
 }
 
@@ -63,22 +67,19 @@ async function Page(page) {
   console.log("| source | page (ms) | wav2eprom-cli (ms) | page / cli, médiane (étendue) |");
   console.log("|---|---|---|---|");
   for (const s of sources) {
-    const [choix] = await Promise.all([page.waitForEvent("filechooser"), page.click("#BoutonOuvrir")]);
-    await choix.setFiles(s.fichier);
+    await page.setInputFiles("#FichierWav", s.fichier);
     await page.waitForFunction(() => !document.getElementById("Form1").inert);
     await page.selectOption("#CBtypemem", {index: s.memoire});
     await Page(page);  // warm-up
-    Cli(s);
+    Cli(s, 2);
     const rapports = [], pages = [], clis = [];
     for (let tour = 0; tour < kTours; ++tour) {
-      const p = [], c = [];
-      for (let i = 0; i < kParTour; ++i) {
-        p.push(await Page(page));
-        c.push(Cli(s));
-      }
+      const p = [];
+      for (let i = 0; i < kParTour; ++i) p.push(await Page(page));
+      const c = Cli(s);
       pages.push(mediane(p));
-      clis.push(mediane(c));
-      rapports.push(mediane(p) / mediane(c));
+      clis.push(c);
+      rapports.push(mediane(p) / c);
     }
     const r = [...rapports].sort((a, b) => a - b);
     console.log(`| ${s.nom} | ${mediane(pages).toFixed(1)} | ${mediane(clis).toFixed(1)} | ` +

@@ -41,15 +41,25 @@ Module.page = (() => {
     DecrireApercu(pixels);
   }
 
+  // The report's lines wait, and go in together before anything else is shown: one
+  // layout for the whole report, not one per line.
   const memo = () => $("Memo");
-  let lignes = 0;
+  let enAttente = [];
+  let rapportVide = true;
   function EffacerRapport() {
     memo().value = "";
-    lignes = 0;
+    enAttente = [];
+    rapportVide = true;
   }
   function AjouterLigne(texte) {
+    enAttente.push(texte);
+  }
+  function MontrerLignes() {
+    if (!enAttente.length) return;
     const m = memo();
-    m.value += (lignes++ > 0 ? "\n" : "") + texte;
+    m.value += (rapportVide ? "" : "\n") + enAttente.join("\n");
+    rapportVide = false;
+    enAttente = [];
     m.scrollTop = m.scrollHeight;
   }
 
@@ -125,12 +135,19 @@ Module.page = (() => {
 
   // --- the outputs ---
 
-  function Fichier(nom) {
+  // A file the runs placed, where it is in the engine's memory; null when there is none.
+  function Place(nom) {
     const taille = Module._malloc(4);
     const p = Module.ccall("PageFichier", "number", ["string", "number"], [nom, taille]);
     const n = Module.HEAPU32[taille >> 2];
     Module._free(taille);
-    return p ? Module.HEAPU8.slice(p, p + n) : null;
+    return p ? {p, n} : null;
+  }
+
+  // Its bytes, seen in place: to be used at once, before the engine runs again.
+  function Fichier(nom) {
+    const f = Place(nom);
+    return f ? Module.HEAPU8.subarray(f.p, f.p + f.n) : null;
   }
 
   const kLiens = ["LienBin", "LienWav", "LienHex"];
@@ -153,6 +170,7 @@ Module.page = (() => {
       const nom = $(id).download;
       const octets = Fichier(nom);
       if (!octets) continue;
+      // (The one copy of the file out of the engine's memory.)
       const blob = new Blob([octets], {type: "application/octet-stream"});
       const url = URL.createObjectURL(blob);
       liens.push(url);
@@ -245,14 +263,13 @@ Module.page = (() => {
     debut: 0,            // the context's time when the source started
     depart: 0,           // the sample it started from
 
-    Ouvrir(octets) {
+    // The preview file where the engine placed it (`f`: its address and length), read
+    // there.
+    Ouvrir(f) {
       this.Fermer();
-      const p = Module._malloc(octets.length);
-      Module.HEAPU8.set(octets, p);
-      const frequence = Module._PageFrequenceWav(p, octets.length);
-      Module._free(p);
+      const frequence = f ? Module._PageFrequenceWav(f.p, f.n) : 0;
       if (!frequence) throw new Error("EPROM.WAV n'est pas un fichier WAV lisible.");
-      const n = octets.length - 56;
+      const n = f.n - 56;
       this.contexte = this.contexte || new AudioContext();
       let tampon, lent = 1;
       try {
@@ -266,7 +283,8 @@ Module.page = (() => {
       }
       this.lent = lent;
       const canal = tampon.getChannelData(0);
-      for (let i = 0; i < n; ++i) canal[i] = (octets[56 + i] - 128) / 128;
+      const octets = Module.HEAPU8.subarray(f.p + 56, f.p + f.n);
+      for (let i = 0; i < n; ++i) canal[i] = (octets[i] - 128) / 128;
       this.tampon = tampon;
       this.frequence = frequence;
       this.position = 0;
@@ -371,7 +389,9 @@ Module.page = (() => {
     $("STpos").textContent = TextePosition(lecteur.Position());
   }
 
+  let ouverture = 0;  // the player's last opening; a later one or a closing ends its wait
   function FermerEcoute() {
+    ++ouverture;
     if (lecteur.mode !== "nonpret") lecteur.Fermer();
     clearInterval(minuterie);
     minuterie = 0;
@@ -379,18 +399,23 @@ Module.page = (() => {
     CacherFichiers();
   }
 
+  // The position shows 100 ms after the player opens, as in the window; the run's files
+  // are offered meanwhile.
   async function OuvrirEcoute() {
     try {
-      lecteur.Ouvrir(Fichier("EPROM.WAV"));
+      lecteur.Ouvrir(Place("EPROM.WAV"));
     } catch (e) {
       lecteur.Fermer();
       await BoiteMessage(e && e.message ? e.message : String(e), "wav2eprom");
       return;
     }
-    await new Promise((fin) => setTimeout(fin, 100));
-    $("STpos").textContent = "";
-    minuterie = setInterval(Timer1Timer, 50);
-    $("STpos").hidden = false;
+    const jeton = ++ouverture;
+    setTimeout(() => {
+      if (jeton !== ouverture) return;
+      $("STpos").textContent = "";
+      minuterie = setInterval(Timer1Timer, 50);
+      $("STpos").hidden = false;
+    }, 100);
   }
 
   function MediaPlayer1Click(bouton) {
@@ -405,6 +430,7 @@ Module.page = (() => {
   async function Montrer() {
     while (evenements.length) {
       const e = evenements.shift();
+      if (e.quoi !== "ligne") MontrerLignes();
       switch (e.quoi) {
         case "effacer": EffacerRapport(); break;
         case "ligne": AjouterLigne(e.texte); break;
@@ -415,6 +441,7 @@ Module.page = (() => {
         case "boite": await BoiteMessage(e.texte, e.titre); break;
       }
     }
+    MontrerLignes();
   }
 
   // One handler at a time, as the window's one thread runs them; the window takes no
@@ -484,7 +511,8 @@ Module.page = (() => {
       octets = null;
     }
     try {
-      if (octets) Module.FS.writeFile(cheminChoisi, octets);
+      // MEMFS keeps this very buffer: the engine's read is the only copy.
+      if (octets) Module.FS.writeFile(cheminChoisi, octets, {canOwn: true});
       else Module.FS.unlink(cheminChoisi);  // the run then cannot open it
     } catch (e) {
       try { Module.FS.unlink(cheminChoisi); } catch (e2) { /* already gone */ }
@@ -492,8 +520,18 @@ Module.page = (() => {
     return true;
   }
 
+  const kLongue = 4 << 20;  // a source that may take 200 ms or more
+
   async function BoutonConvertirClick() {
     const debut = performance.now();
+    // Shown while a long run holds the page: a large source is read, then the screen
+    // gets a frame before the run.
+    Annoncer("Conversion en cours…");
+    if (fichier && fichier.size > kLongue)
+      await new Promise((fin) => {
+        requestAnimationFrame(() => setTimeout(fin, 0));
+        setTimeout(fin, 100);  // a tab in the background draws no frame
+      });
     if (!(await ChargerSource())) {
       Annoncer("La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
       return;
@@ -507,6 +545,7 @@ Module.page = (() => {
     await Montrer();
     if (erreurs === 0) {
       OffrirFichiers();
+      performance.measure("wav2eprom-fichiers", {start: debut});
       Annoncer("Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
     } else {
       Annoncer("La conversion n'a pas abouti : le rapport dit pourquoi.");

@@ -427,6 +427,28 @@ Cas("sans dialogue de dossier : « Enregistrer les fichiers » les télécharge,
   assert.equal(await Quitter(page), "rechargée");
 });
 
+Cas("une longue source : « Conversion en cours… » est à l'écran avant que la conversion ne tienne la page", async (page) => {
+  const longue = Fixture("longue.wav", Wav(Son(24 << 20, 22050), 22050));
+  await Memoire(page, 7);
+  await Choisir(page, longue);
+  await page.evaluate(() => {
+    window.vuEnCours = false;
+    const annonce = document.getElementById("Annonce");
+    new MutationObserver(() => {
+      if (annonce.textContent === "Conversion en cours…")
+        requestAnimationFrame(() => (window.vuEnCours ||= annonce.textContent === "Conversion en cours…"));
+    }).observe(annonce, {childList: true, characterData: true, subtree: true});
+  });
+  await Convertir(page);
+  assert.equal(await page.evaluate(() => window.vuEnCours), true, "une image de la page avec le message");
+  assert.equal(await texte(page, "#Annonce"),
+               "Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
+  assert.ok((await BinDeLaPage(page)).length === 1 << 20);
+  fs.rmSync(longue);
+  await Memoire(page, 3);
+  await Choisir(page, demo);
+});
+
 // Relative luminance of an sRGB colour, and the contrast of two.
 function Luminance([r, g, b]) {
   const c = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
