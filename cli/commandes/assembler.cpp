@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@
 #include "chemins.h"
 #include "console.h"
 #include "conversion.h"
-#include "ecriture_disque.h"
+#include "ecrivain_commandes.h"
 #include "fichiers_eprom.h"
 #include "intel_hex.h"
 #include "memoires.h"
@@ -236,7 +237,7 @@ int Executer(const OptionsAssembler& o) {
     kCommande.Signaler(eprom::Echapper(o.Dossier), eprom::RaisonSysteme(e));
     return 1;
   }
-  eprom::Reprendre(o.Dossier);
+  EcrivainDesCommandes().Reprendre(o.Dossier);
   const std::uint32_t taille = o.Memoire->Taille;
   const auto n = static_cast<std::uint32_t>(*o.Banques);
   const std::uint32_t banque = taille / n;
@@ -273,18 +274,18 @@ int Executer(const OptionsAssembler& o) {
   }
 
   const eprom::ImageEprom tout{image, 0, messages[0].Frequence};
-  eprom::LotDisque lot;
-  bool ok = eprom::AjouterImage(lot, tout, o.Dossier);
+  const std::unique_ptr<eprom::Lot> lot = EcrivainDesCommandes().NouveauLot();
+  bool ok = eprom::AjouterImage(*lot, tout, o.Dossier);
   if (ok && o.Hex) {
-    eprom::FichierDuLot* hex = lot.Ouvrir(Dans(o.Dossier, puce::kFichierHex));
+    eprom::FichierDuLot* hex = lot->Ouvrir(Dans(o.Dossier, puce::kFichierHex));
     ok = hex && hex->Ecrire(puce::IntelHex(tout));
   }
   if (ok && o.Srec) {
-    eprom::FichierDuLot* srec = lot.Ouvrir(Dans(o.Dossier, puce::kFichierSrec));
+    eprom::FichierDuLot* srec = lot->Ouvrir(Dans(o.Dossier, puce::kFichierSrec));
     ok = srec && srec->Ecrire(puce::MotorolaSrec(tout));
   }
-  if (!ok || !lot.Valider()) {
-    kCommande.EchecEcriture(lot);
+  if (!ok || !lot->Valider()) {
+    kCommande.EchecEcriture(*lot);
     return 1;
   }
   Dire(stdout, TableDesBanques(messages, n, taille) + puce::ResumeImage(tout));

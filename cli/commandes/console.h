@@ -7,7 +7,7 @@
 #include <string>
 
 #include "apercu.h"
-#include "ecriture_disque.h"
+#include "ecrivain_commandes.h"
 #include "fenetre.h"
 
 namespace eprom::cli {
@@ -33,10 +33,7 @@ class FenetreConsole final : public eprom::Fenetre {
   }
   void FermerEcoute() override {}
   void OuvrirEcoute() override {}
-  eprom::Ecrivain& Ecriture() override { return disque_; }
-
- private:
-  eprom::EcrivainDisque disque_;
+  eprom::Ecrivain& Ecriture() override { return EcrivainDesCommandes(); }
 };
 
 }  // namespace eprom::cli

@@ -1,5 +1,6 @@
 #include "extraire.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,7 +9,7 @@
 #include "apercu.h"
 #include "apercu_png.h"
 #include "chemins.h"
-#include "ecriture_disque.h"
+#include "ecrivain_commandes.h"
 #include "fichiers_eprom.h"
 #include "puce.h"
 #include "resume.h"
@@ -87,8 +88,8 @@ std::string Duree(std::uint64_t octets, std::uint32_t frequence) {
 }
 
 int Executer(const OptionsExtraire& o) {
-  eprom::Reprendre(DossierDe(o.Destination));
-  if (o.Apercu) eprom::Reprendre(DossierDe(*o.Apercu));
+  EcrivainDesCommandes().Reprendre(DossierDe(o.Destination));
+  if (o.Apercu) EcrivainDesCommandes().Reprendre(DossierDe(*o.Apercu));
   std::string erreur;
   const auto contenu = puce::LireContenuPuce(o.Contenu, erreur);
   if (!contenu) {
@@ -139,21 +140,21 @@ int Executer(const OptionsExtraire& o) {
   // the bytes as they are.
   eprom::EnteteWav entete;
   eprom::RemplirEnteteWav(entete, static_cast<std::uint32_t>(extrait.size()), o.Frequence);
-  eprom::LotDisque lot;
-  eprom::FichierDuLot* wav = lot.Ouvrir(o.Destination);
+  const std::unique_ptr<eprom::Lot> lot = EcrivainDesCommandes().NouveauLot();
+  eprom::FichierDuLot* wav = lot->Ouvrir(o.Destination);
   bool ok = wav && wav->Ecrire(entete) && wav->Ecrire(extrait);
   if (ok && o.Apercu) {
     eprom::GrilleApercu grille;
     const auto taille = static_cast<std::uint32_t>(extrait.size());
     eprom::DessinerApercu(
         eprom::CalculerApercu(extrait, 0, static_cast<std::uint32_t>(fin), taille), grille);
-    eprom::FichierDuLot* png = lot.Ouvrir(*o.Apercu);
+    eprom::FichierDuLot* png = lot->Ouvrir(*o.Apercu);
     ok = png && EcrirePng(grille, *png);
   }
-  ok = ok && lot.Valider();
+  ok = ok && lot->Valider();
   Dire(stdout, rapport);
   if (!ok) {
-    kCommande.EchecEcriture(lot, o.Apercu.value_or(""));
+    kCommande.EchecEcriture(*lot, o.Apercu.value_or(""));
     return 1;
   }
   return 0;

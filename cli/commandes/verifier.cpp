@@ -251,7 +251,8 @@ int Comparer(const OptionsVerifier& o) {
                (d.Nombre > kAdressesMontrees
                     ? "  ... et " + std::to_string(d.Nombre - kAdressesMontrees) + " autres\n"
                     : std::string());
-  rapport += puce::Diagnostiquer(p, {i, donnes, o.Debut}) + trous + '\n' + SommesCoteACote(p, i);
+  rapport += puce::Diagnostiquer(p, {i, donnes, static_cast<std::size_t>(o.Debut)}) + trous + '\n' +
+             SommesCoteACote(p, i);
   Dire(stdout, rapport);
   return 1;
 }
