@@ -567,6 +567,171 @@ Module.page = (() => {
     return donnees.files[0];
   }
 
+  // --- the chip side: the command line's own commands ---
+
+  const kPuce = "/puce";
+  const kMemoires = ["27c64", "27c128", "27c256", "27c512", "27c010", "27c020", "27c040", "27c080"];
+  // What a command prints, line by line, while it runs; the console's otherwise.
+  let capture = null;
+  Module.print = (ligne) => (capture ? capture.sortie.push(ligne) : console.log(ligne));
+  Module.printErr = (ligne) => (capture ? capture.erreurs.push(ligne) : console.warn(ligne));
+  const Lignes = (l) => (l.length ? l.join("\n") + "\n" : "");
+
+  // Runs `args` (the command's name first) in the chip's folder; gives its exit code and
+  // what it printed on each stream.
+  function Commande(args) {
+    const chaines = args.map((a) => {
+      const n = Module.lengthBytesUTF8(a) + 1;
+      const p = Module._malloc(n);
+      Module.stringToUTF8(a, p, n);
+      return p;
+    });
+    const argv = Module._malloc(4 * chaines.length);
+    chaines.forEach((p, i) => (Module.HEAPU32[(argv >> 2) + i] = p));
+    capture = {sortie: [], erreurs: []};
+    const vu = capture;
+    let code;
+    try {
+      Module.FS.chdir(kPuce);
+      code = Module._PageCommande(chaines.length, argv);
+    } finally {
+      capture = null;
+      Module.FS.chdir(kDossier);
+      Module._free(argv);
+      for (const p of chaines) Module._free(p);
+    }
+    return {code, sortie: Lignes(vu.sortie), erreurs: Lignes(vu.erreurs)};
+  }
+
+  // The chip's folder emptied, then each [name, bytes] put in it.
+  function DossierPuce(fichiers) {
+    const vider = (dossier) => {
+      for (const nom of Module.FS.readdir(dossier)) {
+        if (nom === "." || nom === "..") continue;
+        const chemin = dossier + "/" + nom;
+        if (Module.FS.isDir(Module.FS.stat(chemin).mode)) {
+          vider(chemin);
+          Module.FS.rmdir(chemin);
+        } else {
+          Module.FS.unlink(chemin);
+        }
+      }
+    };
+    vider(kPuce);
+    for (const f of fichiers) Module.FS.writeFile(kPuce + "/" + f[0], f[1], {canOwn: true});
+  }
+
+  const Octets = async (f) => new Uint8Array(await f.arrayBuffer());
+
+  // A file a command placed, as a Blob; null when there is none.
+  function FichierCommande(nom) {
+    const taille = Module._malloc(4);
+    const p = Module.ccall("PageFichierCommande", "number", ["string", "number"], [nom, taille]);
+    const n = Module.HEAPU32[taille >> 2];
+    Module._free(taille);
+    return p ? new Blob([Module.HEAPU8.subarray(p, p + n)], {type: "application/octet-stream"}) : null;
+  }
+
+  const adressesPuce = new Map();  // each link's address, revoked when it is replaced
+  const blobsPuce = new Map();
+  function Lien(id, blob, nom) {
+    const a = $(id);
+    if (adressesPuce.has(id)) URL.revokeObjectURL(adressesPuce.get(id));
+    adressesPuce.delete(id);
+    blobsPuce.delete(id);
+    if (!blob) {
+      a.removeAttribute("href");
+      return;
+    }
+    const url = URL.createObjectURL(blob);
+    adressesPuce.set(id, url);
+    blobsPuce.set(id, blob);
+    a.href = url;
+    if (nom) {
+      a.download = nom;
+      a.textContent = nom;
+    }
+    return url;
+  }
+
+  // « Vérifier une puce »: verifier CONTENU [IMAGE], the image the last conversion's
+  // EPROM.BIN when none is chosen.
+  async function VerifierClick() {
+    const lu = $("VerifierFichier").files[0], choisie = $("VerifierImage").files[0];
+    const verdict = $("VerifierVerdict");
+    if (!lu) return;
+    const derniere = choisie ? null : Fichier("EPROM.BIN");
+    if (!choisie && !derniere) {
+      verdict.textContent = "Il n'y a pas encore d'image : convertissez d'abord un enregistrement, ou choisissez l'image programmée.";
+      return;
+    }
+    const image = choisie ? choisie.name : "EPROM.BIN";
+    // Two files of one name: the chip's is told apart.
+    const nomLu = lu.name.toLowerCase() === image.toLowerCase() ? "puce-" + lu.name : lu.name;
+    const fichiers = [[nomLu, await Octets(lu)], [image, choisie ? await Octets(choisie) : derniere.slice()]];
+    DossierPuce(fichiers);
+    const r = Commande(choisie ? ["verifier", nomLu, image] : ["verifier", nomLu]);
+    verdict.textContent = r.sortie + r.erreurs;
+    verdict.dataset.code = r.code;
+  }
+
+  // « Écouter une puce »: extraire CONTENU SORTIE.wav --frequence HZ, then the WAV played.
+  async function EcouterClick() {
+    const lu = $("EcouterFichier").files[0];
+    if (!lu) return;
+    const sortie = lu.name.replace(/\.[^.]*$/, "") + "-ecoute.wav";
+    DossierPuce([[lu.name, await Octets(lu)]]);
+    const r = Commande(["extraire", lu.name, sortie, "--frequence", $("EcouterFrequence").value.trim()]);
+    $("EcouterResume").textContent = r.sortie + r.erreurs;
+    $("EcouterResume").dataset.code = r.code;
+    const wav = r.code === 0 ? FichierCommande(sortie) : null;
+    const url = Lien("EcouterLien", wav, sortie);
+    $("EcouterSon").src = url || "";
+    $("EcouterSortie").hidden = !wav;
+  }
+
+  // « Plusieurs messages »: assembler --memoire TYPE [--banques N] --hex, the fades of the
+  // window's boxes, the messages in the order of their names.
+  async function AssemblerClick() {
+    const messages = Array.from($("AssemblerFichiers").files).sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    if (!messages.length) return;
+    const fichiers = [];
+    for (const f of messages) fichiers.push([f.name, await Octets(f)]);
+    DossierPuce(fichiers);
+    Module.FS.mkdir(kPuce + "/sortie");
+    const args = ["assembler", "--memoire", kMemoires[$("CBtypemem").selectedIndex], "--hex"];
+    if ($("AssemblerBanques").value) args.push("--banques", $("AssemblerBanques").value);
+    if (!$("CBvolin").querySelector("input").checked) args.push("--sans-fondu-entree");
+    if (!$("CBvolout").querySelector("input").checked) args.push("--sans-fondu-sortie");
+    const r = Commande([...args, "sortie", ...messages.map((f) => f.name)]);
+    $("AssemblerTable").textContent = r.sortie + r.erreurs;
+    $("AssemblerTable").dataset.code = r.code;
+    let un = false;
+    for (const id of ["AssemblerBin", "AssemblerWav", "AssemblerHex"]) {
+      const blob = r.code === 0 ? FichierCommande("sortie/" + $(id).download) : null;
+      Lien(id, blob);
+      un = un || !!blob;
+    }
+    $("AssemblerSortie").hidden = !un;
+  }
+
+  function DemarrerPuce() {
+    Module.FS.mkdir(kPuce);
+    const activer = (entree, bouton) => {
+      const maj = () => ($(bouton).disabled = !$(entree).files.length);
+      $(entree).addEventListener("change", maj);
+      maj();
+    };
+    activer("VerifierFichier", "VerifierLancer");
+    activer("EcouterFichier", "EcouterLancer");
+    activer("AssemblerFichiers", "AssemblerLancer");
+    const commandes = {VerifierLancer: VerifierClick, EcouterLancer: EcouterClick, AssemblerLancer: AssemblerClick};
+    for (const id of Object.keys(commandes))
+      $(id).addEventListener("click", () => {
+        if (!occupe) Seul(commandes[id]);
+      });
+  }
+
   // --- the preparation, in its worker ---
 
   let travailleur = null;
@@ -892,6 +1057,7 @@ Module.page = (() => {
     document.addEventListener("keydown", ToucheAcces);
 
     DemarrerPreparation();
+    DemarrerPuce();
     $("Form1").inert = false;
     $("BoutonOuvrir").focus();
     document.documentElement.dataset.pret = "1";
@@ -914,5 +1080,6 @@ Module.page = (() => {
     lecteur,
     prepare: () => dernierPrepare,
     fichier: Fichier,
+    blobDuLien: (id) => blobsPuce.get(id),
   };
 })();

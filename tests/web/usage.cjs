@@ -449,6 +449,117 @@ Cas("une longue source : « Conversion en cours… » est à l'écran avant que 
   await Choisir(page, demo);
 });
 
+// --- the chip side, against the command line run in a folder of the same names ---
+
+// (Where the command line names a file by its full path, the page's folder is /puce.)
+function CliCommande(dossier, args) {
+  const r = spawnSync(cli, args, {cwd: dossier});
+  return {code: r.status, texte: (r.stdout.toString("utf8") + r.stderr.toString("utf8")).split(dossier + "/").join("/puce/")};
+}
+
+// A folder holding `fichiers` ({name: bytes}).
+function Dossier(fichiers) {
+  const d = fs.mkdtempSync(path.join(temp, "puce-"));
+  for (const [nom, octets] of Object.entries(fichiers)) fs.writeFileSync(path.join(d, nom), octets);
+  return d;
+}
+
+async function Televerser(page, id, dossier, noms) {
+  await (await page.$(`#${id}`)).uploadFile(...noms.map((n) => path.join(dossier, n)));
+}
+
+async function Lancer(page, bouton, sortie) {
+  await page.evaluate((id) => delete document.getElementById(id).dataset.code, sortie);
+  await page.focus(`#${bouton}`);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((id) => document.getElementById(id).dataset.code !== undefined, {}, sortie);
+  return {code: Number(await page.$eval(`#${sortie}`, (e) => e.dataset.code)), texte: await texte(page, `#${sortie}`)};
+}
+
+// (The page may fetch nothing, not even its own blob: addresses.)
+async function OctetsDuLien(page, id) {
+  return Buffer.from(await page.evaluate(async (id) => {
+    const o = new Uint8Array(await Module.page.blobDuLien(id).arrayBuffer());
+    let t = "";
+    for (let i = 0; i < o.length; i += 0x8000) t += String.fromCharCode(...o.subarray(i, i + 0x8000));
+    return btoa(t);
+  }, id), "base64");
+}
+
+Cas("« Vérifier une puce » : le verdict et le diagnostic de verifier, mot pour mot", async (page) => {
+  await Memoire(page, 3);
+  await Choisir(page, demo);
+  await Convertir(page);
+  const image = CliFichiers(demo);
+  const bin = image.get("EPROM.BIN");
+  const d3 = Buffer.from(bin.map((o) => o & ~0x08));
+  const tampon = Buffer.concat([bin, Buffer.alloc(65536, 0xff)]);
+  const autre = Buffer.from(bin);
+  autre[100] ^= 0x40;
+  const dossier = Dossier({"EPROM.BIN": bin, "lu.bin": bin, "lu-d3.bin": d3, "lu.hex": image.get("EPROM.HEX"),
+                           "lu-128k.bin": tampon, "notes.txt": Buffer.from("ce n'est pas une puce\n"), "image.bin": autre});
+  for (const [lu, imageChoisie, code] of [["lu.bin", null, 0], ["lu-d3.bin", null, 1], ["lu.hex", null, 0],
+                                          ["lu-128k.bin", null, 0], ["notes.txt", null, 1], ["lu.bin", "image.bin", 1]]) {
+    await Televerser(page, "VerifierFichier", dossier, [lu]);
+    if (imageChoisie) await Televerser(page, "VerifierImage", dossier, [imageChoisie]);
+    const r = await Lancer(page, "VerifierLancer", "VerifierVerdict");
+    const attendu = CliCommande(dossier, ["verifier", lu, ...(imageChoisie ? [imageChoisie] : [])]);
+    assert.equal(r.texte, attendu.texte, lu);
+    assert.equal(r.code, attendu.code, lu);
+    assert.equal(r.code, code, lu);
+  }
+  assert.match(await texte(page, "#VerifierVerdict"), /^Puce : lu\.bin \(binaire\), 65536 octets\nImage : image\.bin/);
+});
+
+Cas("« Écouter une puce » : le WAV et le résumé d'extraire, joués", async (page) => {
+  const bin = CliFichiers(demo).get("EPROM.BIN");
+  const dossier = Dossier({"lu.bin": bin, "casse.hex": Buffer.from(":10000000FFFF\n")});
+  await Televerser(page, "EcouterFichier", dossier, ["lu.bin"]);
+  await page.$eval("#EcouterFrequence", (e) => (e.value = ""));
+  await page.focus("#EcouterFrequence");
+  await page.keyboard.type("11025");
+  const r = await Lancer(page, "EcouterLancer", "EcouterResume");
+  const attendu = CliCommande(dossier, ["extraire", "lu.bin", "lu-ecoute.wav", "--frequence", "11025"]);
+  assert.equal(r.texte, attendu.texte);
+  assert.equal(r.code, 0);
+  assert.ok((await OctetsDuLien(page, "EcouterLien")).equals(fs.readFileSync(path.join(dossier, "lu-ecoute.wav"))));
+  assert.equal(await page.$eval("#EcouterLien", (a) => a.download), "lu-ecoute.wav");
+  // The browser reads it as a sound of its length.
+  await page.waitForFunction(() => document.getElementById("EcouterSon").readyState >= 1);
+  const duree = await page.$eval("#EcouterSon", (a) => a.duration);
+  assert.ok(Math.abs(duree - 65536 / 11025) < 0.01, `${duree} s`);
+  // What cannot be read: extraire's own words, nothing to play.
+  await Televerser(page, "EcouterFichier", dossier, ["casse.hex"]);
+  const refus = await Lancer(page, "EcouterLancer", "EcouterResume");
+  const attenduRefus = CliCommande(dossier, ["extraire", "casse.hex", "casse-ecoute.wav", "--frequence", "11025"]);
+  assert.equal(refus.texte, attenduRefus.texte);
+  assert.equal(refus.code, 2);
+  assert.equal(await page.$eval("#EcouterSortie", (e) => e.hidden), true);
+});
+
+Cas("« Plusieurs messages » : la table et les fichiers d'assembler, mot pour mot", async (page) => {
+  const dossier = Dossier({"1-bonjour.wav": Wav(Son(9000, 8000), 8000), "2-absent.wav": Wav(Son(14000, 8000).reverse(), 8000),
+                           "3-merci.wav": Wav(Son(5000, 8000), 8000), "4-autre.wav": Wav(Son(5000, 11025), 11025)});
+  fs.mkdirSync(path.join(dossier, "sortie"));
+  await Memoire(page, 3);
+  // Chosen in any order: placed in the order of their names.
+  await Televerser(page, "AssemblerFichiers", dossier, ["3-merci.wav", "1-bonjour.wav", "2-absent.wav"]);
+  const r = await Lancer(page, "AssemblerLancer", "AssemblerTable");
+  const attendu = CliCommande(dossier, ["assembler", "--memoire", "27c512", "--hex", "sortie", "1-bonjour.wav", "2-absent.wav", "3-merci.wav"]);
+  assert.equal(r.texte, attendu.texte);
+  assert.equal(r.code, 0);
+  assert.match(r.texte, /\n== Banques ==\n/);
+  for (const [id, nom] of [["AssemblerBin", "EPROM.BIN"], ["AssemblerWav", "EPROM.WAV"], ["AssemblerHex", "EPROM.HEX"]])
+    assert.ok((await OctetsDuLien(page, id)).equals(fs.readFileSync(path.join(dossier, "sortie", nom))), nom);
+  // Two rates on one chip: assembler's refusal, nothing offered.
+  await Televerser(page, "AssemblerFichiers", dossier, ["1-bonjour.wav", "4-autre.wav"]);
+  const refus = await Lancer(page, "AssemblerLancer", "AssemblerTable");
+  const attenduRefus = CliCommande(dossier, ["assembler", "--memoire", "27c512", "--hex", "sortie", "1-bonjour.wav", "4-autre.wav"]);
+  assert.equal(refus.texte, attenduRefus.texte);
+  assert.equal(refus.code, 1);
+  assert.equal(await page.$eval("#AssemblerSortie", (e) => e.hidden), true);
+});
+
 // Relative luminance of an sRGB colour, and the contrast of two.
 function Luminance([r, g, b]) {
   const c = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
