@@ -184,26 +184,43 @@ Module.page = (() => {
     $("Fichiers").hidden = false;
   }
 
-  // Each file written under its own name, then read back and compared; gives the names
-  // written, or throws with the ones written so far in `ecrits`.
+  // Each file written under its own name: all of them written first, each to the
+  // browser's own temporary, then each put in place as it is closed, so that a failed
+  // write changes none of them; then each read back and compared. Gives the names put in
+  // place and read back whole in `ecrits`, also when it throws.
   async function EcrireDans(dossier, ecrits) {
-    for (const nom of blobs.keys()) {
-      const blob = blobs.get(nom);
-      const poigneeFichier = await dossier.getFileHandle(nom, {create: true});
-      const flux = await poigneeFichier.createWritable();
+    const flux = [];
+    const abandonner = async () => {
+      for (const x of flux) await x.ecriture.abort().catch(() => {});
+    };
+    try {
+      for (const nom of blobs.keys()) {
+        const poigneeFichier = await dossier.getFileHandle(nom, {create: true});
+        flux.push({nom, poigneeFichier, ecriture: await poigneeFichier.createWritable()});
+        await flux[flux.length - 1].ecriture.write(blobs.get(nom));
+      }
+    } catch (e) {
+      await abandonner();
+      throw e;
+    }
+    while (flux.length) {
       try {
-        await flux.write(blob);
-        await flux.close();
+        await flux[0].ecriture.close();
       } catch (e) {
-        await flux.abort().catch(() => {});
+        flux.shift();
+        await abandonner();
         throw e;
       }
-      const relu = new Uint8Array(await (await poigneeFichier.getFile()).arrayBuffer());
-      const attendu = new Uint8Array(await blob.arrayBuffer());
-      if (relu.length !== attendu.length || relu.some((o, i) => o !== attendu[i]))
-        throw new Error(nom + " relu ne donne pas les octets écrits");
-      ecrits.push(nom);
+      ecrits.push(flux.shift().nom);
     }
+    const mauvais = [];
+    for (const nom of ecrits.splice(0)) {
+      const relu = new Uint8Array(await (await (await dossier.getFileHandle(nom)).getFile()).arrayBuffer());
+      const attendu = new Uint8Array(await blobs.get(nom).arrayBuffer());
+      if (relu.length !== attendu.length || relu.some((o, i) => o !== attendu[i])) mauvais.push(nom);
+      else ecrits.push(nom);
+    }
+    if (mauvais.length) throw new Error(mauvais.join(", ") + " relu ne donne pas les octets écrits");
   }
 
   // « Enregistrer les fichiers »: into a folder the user picks, where the browser can,

@@ -127,17 +127,21 @@ function CliFichiers(source) {
 const CliBin = (source) => CliFichiers(source).get("EPROM.BIN");
 
 // The folder dialog, which no test driver can answer either: a folder "Puces" kept in
-// the page, whose writes can be made to fail (`echec`: a file's name) or to read back
-// other bytes (`altere`).
-async function FauxDossier(page, {echec = "", altere = ""} = {}) {
-  await page.evaluate((echec, altere) => {
+// the page, where a file's close (`echec`: its name) or its write (`echecEcriture`) can be
+// made to fail, or its reading to give other bytes (`altere`). A file is in the folder
+// once closed.
+async function FauxDossier(page, {echec = "", altere = "", echecEcriture = ""} = {}) {
+  await page.evaluate((echec, altere, echecEcriture) => {
     window.dossierFaux = new Map();
     const fichier = (nom) => ({
       kind: "file", name: nom,
       createWritable: async () => {
         const morceaux = [];
         return {
-          write: async (b) => morceaux.push(b),
+          write: async (b) => {
+            if (nom === echecEcriture) throw new DOMException("le disque est plein", "QuotaExceededError");
+            morceaux.push(b);
+          },
           close: async () => {
             if (nom === echec) throw new DOMException("le disque est plein", "QuotaExceededError");
             window.dossierFaux.set(nom, new Blob(morceaux));
@@ -151,7 +155,7 @@ async function FauxDossier(page, {echec = "", altere = ""} = {}) {
       },
     });
     window.showDirectoryPicker = async () => ({kind: "directory", name: "Puces", getFileHandle: async (nom) => fichier(nom)});
-  }, echec, altere);
+  }, echec, altere, echecEcriture);
 }
 
 async function DossierFaux(page) {
@@ -387,16 +391,21 @@ Cas("« Enregistrer les fichiers » dans un dossier : les trois fichiers, relus 
   // Not saved yet: leaving asks, and the files stay.
   assert.equal(await Quitter(page), "question");
   assert.ok((await BinDeLaPage(page)).equals(attendus.get("EPROM.BIN")));
-  for (const [options, etat, enregistres] of [
-    [{echec: "EPROM.WAV"}, "L'enregistrement dans « Puces » a échoué : le disque est plein ; enregistrés : EPROM.BIN.", ["EPROM.BIN"]],
-    [{altere: "EPROM.BIN"}, "L'enregistrement dans « Puces » a échoué : EPROM.BIN relu ne donne pas les octets écrits ; rien n'y est enregistré.", []],
+  // Each case: what fails, the state line, the files the folder then holds, and whether
+  // leaving still asks (a file saved once, in any folder, counts as saved).
+  for (const [options, etat, enregistres, quitter] of [
+    [{altere: "EPROM.BIN"}, "L'enregistrement dans « Puces » a échoué : EPROM.BIN relu ne donne pas les octets écrits ; enregistrés : EPROM.WAV, EPROM.HEX.",
+     ["EPROM.WAV", "EPROM.HEX"], "question"],
+    // A write that fails before any close: none is put in place.
+    [{echecEcriture: "EPROM.HEX"}, "L'enregistrement dans « Puces » a échoué : le disque est plein ; rien n'y est enregistré.", [], "question"],
+    [{echec: "EPROM.WAV"}, "L'enregistrement dans « Puces » a échoué : le disque est plein ; enregistrés : EPROM.BIN.", ["EPROM.BIN"], null],
   ]) {
     await FauxDossier(page, options);
     await page.focus("#Enregistrer");
     await page.keyboard.press("Enter");
     await page.waitForFunction((t) => document.getElementById("EnregistrerEtat").textContent === t, {}, etat);
     assert.deepEqual(Array.from((await DossierFaux(page)).keys()).filter((n) => !options.altere || n !== options.altere), enregistres);
-    assert.equal(await Quitter(page), "question", "pas tout enregistré");
+    if (quitter) assert.equal(await Quitter(page), quitter, "pas tout enregistré");
   }
   await FauxDossier(page);
   await page.focus("#Enregistrer");
