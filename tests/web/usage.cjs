@@ -175,6 +175,7 @@ async function DossierFaux(page) {
 // Leaving the page: whether the browser asked first (the question dismissed, the page
 // stays), or the page reloaded.
 async function Quitter(page) {
+  await page.evaluate(() => (window.avantDeQuitter = true));
   const question = new Promise((fin) => page.once("dialog", (d) => fin(d)));
   const recharge = page.reload().then(() => "rechargée", () => "restée");
   const r = await Promise.race([question, recharge]);
@@ -185,7 +186,8 @@ async function Quitter(page) {
   }
   assert.equal(r.type(), "beforeunload");
   await r.dismiss();
-  await recharge;
+  // (Chromium then waits for the reload that was refused until its timeout: not awaited.)
+  assert.equal(await page.evaluate(() => window.avantDeQuitter), true, "la page est restée");
   return "question";
 }
 
