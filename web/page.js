@@ -135,10 +135,11 @@ Module.page = (() => {
 
   // --- the outputs ---
 
-  // A file the runs placed, where it is in the engine's memory; null when there is none.
-  function Place(nom) {
+  // A file the runs (`PageFichier`) or the chip's commands (`PageFichierCommande`) placed,
+  // where it is in the engine's memory; null when there is none.
+  function Place(nom, fonction = "PageFichier") {
     const taille = Module._malloc(4);
-    const p = Module.ccall("PageFichier", "number", ["string", "number"], [nom, taille]);
+    const p = Module.ccall(fonction, "number", ["string", "number"], [nom, taille]);
     const n = Module.HEAPU32[taille >> 2];
     Module._free(taille);
     return p ? {p, n} : null;
@@ -480,9 +481,18 @@ Module.page = (() => {
 
   // --- the handlers ---
 
-  function ViderDossier() {
-    for (const nom of Module.FS.readdir(kDossier))
-      if (nom !== "." && nom !== "..") Module.FS.unlink(kDossier + "/" + nom);
+  // Everything in `dossier` removed, its folders too.
+  function ViderDossier(dossier = kDossier) {
+    for (const nom of Module.FS.readdir(dossier)) {
+      if (nom === "." || nom === "..") continue;
+      const chemin = dossier + "/" + nom;
+      if (Module.FS.isDir(Module.FS.stat(chemin).mode)) {
+        ViderDossier(chemin);
+        Module.FS.rmdir(chemin);
+      } else {
+        Module.FS.unlink(chemin);
+      }
+    }
   }
 
   // A file accepted in the file dialog or dropped: the selection, by its name.
@@ -540,7 +550,6 @@ Module.page = (() => {
   const kLongue = 4 << 20;  // a source that may take 200 ms or more
 
   async function BoutonConvertirClick() {
-    const debut = performance.now();
     // Shown while a long run holds the page: a large source is read, then the screen
     // gets a frame before the run.
     Annoncer("Conversion en cours…");
@@ -554,15 +563,12 @@ Module.page = (() => {
       return;
     }
     const erreurs = Module._PageConvertir();
-    // What the run took, from the click to its files, for the benchmarks.
-    performance.measure("wav2eprom-conversion", {start: debut});
     // The run has read it whole: its copy is not kept.
     if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
       Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
     await Montrer();
     if (erreurs === 0) {
       OffrirFichiers();
-      performance.measure("wav2eprom-fichiers", {start: debut});
       Annoncer("Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
     } else {
       Annoncer("La conversion n'a pas abouti : le rapport dit pourquoi.");
@@ -587,7 +593,6 @@ Module.page = (() => {
   // --- the chip side: the command line's own commands ---
 
   const kPuce = "/puce";
-  const kMemoires = ["27c64", "27c128", "27c256", "27c512", "27c010", "27c020", "27c040", "27c080"];
   // What a command prints, line by line, while it runs; the console's otherwise.
   let capture = null;
   Module.print = (ligne) => (capture ? capture.sortie.push(ligne) : console.log(ligne));
@@ -622,19 +627,7 @@ Module.page = (() => {
 
   // The chip's folder emptied, then each [name, bytes] put in it.
   function DossierPuce(fichiers) {
-    const vider = (dossier) => {
-      for (const nom of Module.FS.readdir(dossier)) {
-        if (nom === "." || nom === "..") continue;
-        const chemin = dossier + "/" + nom;
-        if (Module.FS.isDir(Module.FS.stat(chemin).mode)) {
-          vider(chemin);
-          Module.FS.rmdir(chemin);
-        } else {
-          Module.FS.unlink(chemin);
-        }
-      }
-    };
-    vider(kPuce);
+    ViderDossier(kPuce);
     for (const f of fichiers) Module.FS.writeFile(kPuce + "/" + f[0], f[1], {canOwn: true});
   }
 
@@ -642,11 +635,8 @@ Module.page = (() => {
 
   // A file a command placed, as a Blob; null when there is none.
   function FichierCommande(nom) {
-    const taille = Module._malloc(4);
-    const p = Module.ccall("PageFichierCommande", "number", ["string", "number"], [nom, taille]);
-    const n = Module.HEAPU32[taille >> 2];
-    Module._free(taille);
-    return p ? new Blob([Module.HEAPU8.subarray(p, p + n)], {type: "application/octet-stream"}) : null;
+    const f = Place(nom, "PageFichierCommande");
+    return f ? new Blob([Module.HEAPU8.subarray(f.p, f.p + f.n)], {type: "application/octet-stream"}) : null;
   }
 
   const adressesPuce = new Map();  // each link's address, revoked when it is replaced
@@ -716,7 +706,9 @@ Module.page = (() => {
     for (const f of messages) fichiers.push([f.name, await Octets(f)]);
     DossierPuce(fichiers);
     Module.FS.mkdir(kPuce + "/sortie");
-    const args = ["assembler", "--memoire", kMemoires[$("CBtypemem").selectedIndex], "--hex"];
+    // The type as the list names it, « EPROM 27c512 »: its second word.
+    const memoire = $("CBtypemem").selectedOptions[0].text.split(" ")[1];
+    const args = ["assembler", "--memoire", memoire, "--hex"];
     if ($("AssemblerBanques").value) args.push("--banques", $("AssemblerBanques").value);
     if (!$("CBvolin").querySelector("input").checked) args.push("--sans-fondu-entree");
     if (!$("CBvolout").querySelector("input").checked) args.push("--sans-fondu-sortie");

@@ -9,10 +9,10 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const zlib = require("node:zlib");
 const {spawnSync} = require("node:child_process");
 const puppeteer = require("puppeteer-core");
 const {Wav, Son} = require("./wav.cjs");
+const {Png} = require("./png.cjs");
 const {Derouler, Finir, Executer} = require("./cas.cjs");
 
 const [pageHtml, cliDonne, navigateur] = process.argv.slice(2);
@@ -605,34 +605,9 @@ Cas("un nom trop long : le milieu élidé, le nom entier en titre", async (page)
 
 // The overview's pixels on the screen: how many colours a screenshot of it holds.
 function Couleurs(png) {
-  const octets = Buffer.from(png);
-  let largeur = 0, type = 0;
-  const idat = [];
-  for (let i = 8; i < octets.length;) {
-    const n = octets.readUInt32BE(i);
-    const nom = octets.toString("latin1", i + 4, i + 8);
-    if (nom === "IHDR") {
-      largeur = octets.readUInt32BE(i + 8);
-      type = octets[i + 17];
-    } else if (nom === "IDAT") {
-      idat.push(octets.subarray(i + 8, i + 8 + n));
-    }
-    i += 12 + n;
-  }
-  const bpp = type === 6 ? 4 : 3, ligne = largeur * bpp, brut = zlib.inflateSync(Buffer.concat(idat));
+  const {px} = Png(Buffer.from(png));
   const couleurs = new Set();
-  let avant = Buffer.alloc(ligne);
-  for (let y = 0; (y + 1) * (ligne + 1) <= brut.length; ++y) {
-    const filtre = brut[y * (ligne + 1)];
-    const l = Buffer.from(brut.subarray(y * (ligne + 1) + 1, (y + 1) * (ligne + 1)));
-    for (let x = 0; x < ligne; ++x) {
-      const a = x >= bpp ? l[x - bpp] : 0, b = avant[x], c = x >= bpp ? avant[x - bpp] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      l[x] = (l[x] + [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filtre]) & 0xff;
-    }
-    for (let x = 0; x < largeur; ++x) couleurs.add(l.readUIntBE(x * bpp, 3));
-    avant = l;
-  }
+  for (let i = 0; i < px.length; i += 3) couleurs.add(px.readUIntBE(i, 3));
   return couleurs.size;
 }
 
