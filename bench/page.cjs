@@ -21,6 +21,10 @@ const temp = fs.mkdtempSync(path.join(racine, "wav2eprom-banc-page-"));
 const sources = [
   {nom: "la démonstration, 27c512 (64 Ko)", fichier: path.join(__dirname, "..", "data", "accueil.wav"), memoire: 3, cli: "27c512"},
   {nom: "1 Mo à 22050 Hz, 27c080", fichier: path.join(temp, "long.wav"), memoire: 7, cli: "27c080", octets: Wav(Son(1 << 20, 22050), 22050)},
+  {nom: "8 Mo, 27c080", fichier: path.join(temp, "8mo.wav"), memoire: 7, cli: "27c080", octets: Wav(Son(8 << 20, 22050), 22050)},
+  // Over 16 MiB, the page converts in its worker.
+  {nom: "17 Mo, 27c080", fichier: path.join(temp, "17mo.wav"), memoire: 7, cli: "27c080", octets: Wav(Son(17 << 20, 22050), 22050)},
+  {nom: "64 Mo, 27c080", fichier: path.join(temp, "64mo.wav"), memoire: 7, cli: "27c080", octets: Wav(Son(64 << 20, 22050), 22050)},
 ];
 
 const mediane = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];

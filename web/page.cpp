@@ -1,125 +1,37 @@
-// The page's side of the engine: the window interface over the page's elements, and the
-// calls the page's script makes. Everything a run shows goes to the script as it
-// happens, which shows it in order, each box holding the rest back until it is closed,
-// as a modal box holds the window.
+// The calls the page's script makes of the engine, beside the run's own
+// (fenetre_page.cpp): the choice of a file, the memory type, and the files of a run made
+// in the worker, placed here as if made here.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 
-#include "apercu.h"
-#include "conversion.h"
 #include "ecriture.h"
-#include "ecriture_memoire.h"
-#include "fenetre.h"
+#include "fenetre_page.h"
 #include "fichiers_eprom.h"
-#include "intel_hex.h"
-#include "resume.h"
 #include "selection.h"
 
-// clang-format off
-EM_JS(void, PageEffacerRapport, (), { Module.page.evenement({quoi: "effacer"}); });
-EM_JS(void, PageLigne, (const char* l), {
-  Module.page.evenement({quoi: "ligne", texte: UTF8ToString(l)});
-});
-EM_JS(void, PageBoite, (const char* t, const char* c), {
-  Module.page.evenement({quoi: "boite", texte: UTF8ToString(t), titre: UTF8ToString(c)});
-});
-EM_JS(int, PageOption, (int i), { return Module.page.option(i) ? 1 : 0; });
-EM_JS(void, PageNom, (const char* t), {
-  Module.page.evenement({quoi: "nom", texte: UTF8ToString(t)});
-});
-// The overview as it is now: 514 x 129 words 0xFFRRGGBB, top row first.
-EM_JS(void, PageImage, (const std::uint32_t* p, int n), {
-  Module.page.evenement({quoi: "image", pixels: HEAPU32.slice(p >> 2, (p >> 2) + n)});
-});
-EM_JS(void, PageFermerEcoute, (), { Module.page.evenement({quoi: "fermer"}); });
-EM_JS(void, PageOuvrirEcoute, (), { Module.page.evenement({quoi: "ouvrir"}); });
-// clang-format on
+using eprom::web::FenetreDeLaPage;
 
-namespace eprom::web {
 namespace {
 
-// The overview grid, sent to the page whenever the page may show it: before a box, and
-// when the run ends.
-class SurfacePage final : public eprom::SurfaceApercu {
- public:
-  void Remplir() override {
-    grille_.Remplir();
-    change_ = true;
-  }
-  void CouleurTrait(eprom::Couleur c) override { grille_.CouleurTrait(c); }
-  void DeplacerVers(int x, int y) override { grille_.DeplacerVers(x, y); }
-  void TracerVers(int x, int y) override {
-    grille_.TracerVers(x, y);
-    change_ = true;
-  }
-  void Envoyer() {
-    if (!change_ || !grille_.Pixels()) return;
-    change_ = false;
-    PageImage(grille_.Pixels(), eprom::kLargeurImage * eprom::kHauteurImage);
-  }
-
- private:
-  eprom::GrilleApercu grille_;
-  bool change_ = false;
-};
-
-class FenetrePage final : public eprom::Fenetre {
- public:
-  eprom::EtatSelection& Selection() override { return etat_; }
-  void EffacerRapport() override { PageEffacerRapport(); }
-  void AjouterLigne(const std::string& ligne) override { PageLigne(ligne.c_str()); }
-  void BoiteMessage(const std::string& texte, const std::string& titre) override {
-    surface_.Envoyer();
-    PageBoite(texte.c_str(), titre.c_str());
-  }
-  bool Option(eprom::OptionRun option) override {
-    return PageOption(static_cast<int>(option)) != 0;
-  }
-  void AfficherNom(const std::string& texte) override { PageNom(texte.c_str()); }
-  eprom::SurfaceApercu* Apercu() override { return &surface_; }
-  void FermerEcoute() override { PageFermerEcoute(); }
-  void OuvrirEcoute() override {
-    surface_.Envoyer();
-    PageOuvrirEcoute();
-  }
-  eprom::Ecrivain& Ecriture() override { return fichiers_; }
-  void FinDuRun() { surface_.Envoyer(); }
-  // The files the runs placed, which the page offers as downloads.
-  const eprom::EcrivainMemoire& Fichiers() const { return fichiers_; }
-
- private:
-  eprom::EcrivainMemoire fichiers_;
-  eprom::EtatSelection etat_;
-  SurfacePage surface_;
-};
-
-FenetrePage& Fenetre() {
-  static FenetrePage fenetre;
-  return fenetre;
-}
-
-// The checksum block of the last run that wrote its files.
-std::string& Resume() {
-  static std::string resume;
-  return resume;
+// The lot of a run made in the worker, while its files come in.
+std::unique_ptr<eprom::Lot>& LotRecu() {
+  static std::unique_ptr<eprom::Lot> lot;
+  return lot;
 }
 
 }  // namespace
-}  // namespace eprom::web
-
-using eprom::web::Fenetre;
-using eprom::web::FenetrePage;
-using eprom::web::Resume;
 
 extern "C" {
 
 // A file accepted by the file input or dropped on the page, by the name under which the
 // script put it in the current directory.
 EMSCRIPTEN_KEEPALIVE void PageChoisir(const char* nom) {
-  eprom::ChoisirSource(Fenetre(), nom);
+  eprom::ChoisirSource(FenetreDeLaPage(), nom);
 }
 
 // Whether a name is the preview file's, which a run keeps for itself.
@@ -127,53 +39,53 @@ EMSCRIPTEN_KEEPALIVE int PageReserve(const char* nom) {
   return eprom::CheminReserve(nom) ? 1 : 0;
 }
 
+// The selection dropped, without a word: a run in the worker dropped it, and showed it.
+EMSCRIPTEN_KEEPALIVE void PageOublier() {
+  eprom::EtatSelection& s = FenetreDeLaPage().Selection();
+  s.FichierValide = false;
+  s.NomFichierWav.clear();
+  s.Contenu.reset();
+}
+
 // The memory type picked in the list, or the one already set for any other index; gives
 // its size in ko.
 EMSCRIPTEN_KEEPALIVE std::uint32_t PageTypeMemoire(int index) {
+  eprom::EtatSelection& s = FenetreDeLaPage().Selection();
   if (index >= 0 && index < static_cast<int>(eprom::kTypesMemoire.size()))
-    Fenetre().Selection().TailleMem = eprom::kTypesMemoire[static_cast<std::size_t>(index)].Taille;
-  return Fenetre().Selection().TailleMem / 1024;
+    s.TailleMem = eprom::kTypesMemoire[static_cast<std::size_t>(index)].Taille;
+  return s.TailleMem / 1024;
 }
 
-// The Convert button: the run, with EPROM.HEX in its lot. Gives the run's Erreurs.
-EMSCRIPTEN_KEEPALIVE std::uint32_t PageConvertir() {
-  FenetrePage& f = Fenetre();
-  const std::uint32_t taille = f.Selection().TailleMem;
-  std::string resume;
-  eprom::AjoutsAuLot ajouts;
-  ajouts.Ajouter = [&](const eprom::ImageEprom& image, eprom::Lot& lot) {
-    try {
-      eprom::FichierDuLot* hex = lot.Ouvrir(eprom::puce::kFichierHex);
-      if (!hex || !hex->Ecrire(eprom::puce::IntelHex(image))) return false;
-      resume = eprom::puce::ResumeImage(image, taille);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  };
-  std::uint32_t erreurs = 0;
+// The files of a run made in the worker, placed together as its own lot would have
+// been: PageLot, PageDansLot for each file, then PagePlacerLot with the run's checksum
+// block. Each gives 1, or 0 when memory is short; nothing is placed then.
+EMSCRIPTEN_KEEPALIVE int PageLot() {
   try {
-    erreurs = eprom::ConvertirWav(f, &ajouts);
+    LotRecu() = FenetreDeLaPage().Ecriture().NouveauLot();
   } catch (const std::bad_alloc&) {
-    // What the run could not hold; nothing was placed.
-    erreurs = eprom::bits::kMemoire;
-    f.BoiteMessage("Impossible de réserver assez de mémoire !", " Erreur de conversion :");
+    LotRecu().reset();
   }
-  f.FinDuRun();
-  if (erreurs == 0) Resume() = std::move(resume);
-  return erreurs;
+  return LotRecu() ? 1 : 0;
 }
 
-// The checksum block of the last successful run, as the command line prints it.
-EMSCRIPTEN_KEEPALIVE const char* PageResume() {
-  return Resume().c_str();
+EMSCRIPTEN_KEEPALIVE int PageDansLot(const char* nom, const std::uint8_t* p, std::uint32_t n) {
+  try {
+    eprom::FichierDuLot* f = LotRecu() ? LotRecu()->Ouvrir(nom) : nullptr;
+    return f && f->Ecrire(std::span<const std::uint8_t>(p, n)) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
-// A file the runs placed: its bytes and, in *taille, its length; null when there is none.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageFichier(const char* nom, std::uint32_t* taille) {
-  const std::vector<std::uint8_t>* f = Fenetre().Fichiers().Fichier(nom);
-  *taille = f ? static_cast<std::uint32_t>(f->size()) : 0;
-  return f ? f->data() : nullptr;
+EMSCRIPTEN_KEEPALIVE int PagePlacerLot(const char* resume) {
+  std::unique_ptr<eprom::Lot> lot = std::move(LotRecu());
+  try {
+    if (!lot || !lot->Valider()) return 0;
+    eprom::web::Resume() = resume;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
 }
 
 // The header of a preview file at p, n bytes long: its rate, or 0 when the header is not

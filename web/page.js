@@ -518,15 +518,45 @@ Module.page = (() => {
                  : "");
   }
 
+  // A source larger than this is converted in a worker that ends with the run: it reads
+  // the file straight into its engine's block, the page holds none of it, and the
+  // worker's memory goes back, where the page's never would. Smaller ones run here, in
+  // less than the worker's start and its reading take, held twice while the run lasts.
+  const kAilleurs = 16 << 20;
+  let aConvertirAilleurs = null;  // the File the worker is to read, for this run
+
+  // The bytes of `f` read to its end, each into the same block, none of them kept.
+  async function Longueur(f) {
+    const lecteur = f.stream().getReader({mode: "byob"});
+    let bloc = new ArrayBuffer(1 << 20), n = 0;
+    for (let r = await lecteur.read(new Uint8Array(bloc)); !r.done; r = await lecteur.read(new Uint8Array(bloc))) {
+      n += r.value.length;
+      bloc = r.value.buffer;
+    }
+    return n;
+  }
+
   // The run reads the file when it starts, as it reads the disk: through its handle, the
   // file as it is now. A File from the file input is what was chosen; a browser that
   // finds it changed since refuses it, and the user is told to choose it again. Gives
   // whether the run may start.
   async function ChargerSource() {
+    aConvertirAilleurs = null;
     if (!fichier || !cheminChoisi) return true;
     let octets = null;
     try {
       if (poignee) fichier = await poignee.getFile();
+      // The worker reads it whole, up to its size. A File from the handle is the file as
+      // it is now. One from the file input may have changed since: Chromium then refuses
+      // it; Firefox reads it as it is now, but keeps its first size, where the worker
+      // would stop. So its bytes are counted first, and one that changed is read here.
+      if (fichier.size > kAilleurs && Module._PageValide()) {
+        if (!poignee) await fichier.slice(0, 1).arrayBuffer();
+        if (poignee || (await Longueur(fichier)) === fichier.size) {
+          aConvertirAilleurs = fichier;
+          return true;
+        }
+      }
       octets = new Uint8Array(await fichier.arrayBuffer());
     } catch (e) {
       if (e && e.name === "NotReadableError" && !poignee) {
@@ -547,25 +577,76 @@ Module.page = (() => {
     return true;
   }
 
-  const kLongue = 4 << 20;  // a source that may take 200 ms or more
+  // The run of `source` in the worker; its events are then shown as the page's own, and
+  // its files placed here together, as the run would have placed them. Gives its Erreurs.
+  async function ConvertirAilleurs(source) {
+    const r = await new Promise((fin) => {
+      const t = NouveauTravailleur();
+      const finir = (reponse) => {
+        t.terminate();
+        fin(reponse);
+      };
+      t.onmessage = (e) => finir(e.data);
+      t.onerror = (e) => {
+        e.preventDefault();
+        finir({avis: e.message || "erreur inconnue"});
+      };
+      t.postMessage({convertir: {
+        fichier: source,
+        nom: source.name,
+        tailleMem: Module._PageTypeMemoire(-1) * 1024,
+        options: options().map((o) => o.querySelector("input").checked),
+        noms: kLiens.map((id) => $(id).download),
+      }});
+    });
+    // (-1: no run's Erreurs, the run did not end as a run.)
+    if (!r.evenements) {
+      // The worker itself stopped, with its reason: nothing was placed.
+      evenements.push({quoi: "boite", texte: "La conversion s'est arrêtée : " + r.avis, titre: " Erreur de conversion :"});
+      return -1;
+    }
+    if (!r.valide) Module._PageOublier();
+    if (r.erreurs === 0 && !PlacerLot(r.fichiers, r.resume)) {
+      // As a run that could not hold its files: no preview, the old files not offered.
+      for (const e of r.evenements) if (e.quoi !== "ouvrir") evenements.push(e);
+      evenements.push({quoi: "boite", texte: "Impossible de réserver assez de mémoire !", titre: " Erreur de conversion :"});
+      return -1;
+    }
+    for (const e of r.evenements) evenements.push(e);
+    return r.erreurs;
+  }
+
+  // Files made in the worker, placed among the runs' files as one lot. Gives false when
+  // the page's memory cannot hold them; nothing is placed then.
+  function PlacerLot(fichiers, resume) {
+    if (!Module._PageLot()) return false;
+    for (const f of fichiers) {
+      const p = Module._malloc(Math.max(1, f.octets.byteLength));
+      if (!p) return false;
+      Module.HEAPU8.set(new Uint8Array(f.octets), p);
+      const dedans = Module.ccall("PageDansLot", "number", ["string", "number", "number"], [f.nom, p, f.octets.byteLength]);
+      Module._free(p);
+      if (!dedans) return false;
+    }
+    return Module.ccall("PagePlacerLot", "number", ["string"], [resume]) === 1;
+  }
 
   async function BoutonConvertirClick() {
-    // Shown while a long run holds the page: a large source is read, then the screen
-    // gets a frame before the run.
     Annoncer("Conversion en cours…");
-    if (fichier && fichier.size > kLongue)
-      await new Promise((fin) => {
-        requestAnimationFrame(() => setTimeout(fin, 0));
-        setTimeout(fin, 100);  // a tab in the background draws no frame
-      });
     if (!(await ChargerSource())) {
       Annoncer("La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
       return;
     }
-    const erreurs = Module._PageConvertir();
-    // The run has read it whole: its copy is not kept.
-    if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
-      Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
+    let erreurs;
+    if (aConvertirAilleurs) {
+      erreurs = await ConvertirAilleurs(aConvertirAilleurs);
+      aConvertirAilleurs = null;
+    } else {
+      erreurs = Module._PageConvertir();
+      // The run has read it whole: its copy is not kept.
+      if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
+        Module.FS.writeFile(cheminChoisi, new Uint8Array(0));
+    }
     await Montrer();
     if (erreurs === 0) {
       OffrirFichiers();
@@ -765,12 +846,26 @@ Module.page = (() => {
     travailleur = null;
   }
 
+  // One address for the worker's script, whichever run starts it.
+  function AdresseCode() {
+    adresseCode = adresseCode || URL.createObjectURL(new Blob([Module.codePreparateur], {type: "text/javascript"}));
+    return adresseCode;
+  }
+
+  // A worker, given the WebAssembly compiled once for all of them. The messages posted to
+  // it meanwhile wait for it there.
+  let moduleTravailleur = null;
+  function NouveauTravailleur() {
+    moduleTravailleur = moduleTravailleur ||
+        WebAssembly.compile(Uint8Array.from(atob(Module.wasmPreparateur), (c) => c.charCodeAt(0)));
+    const t = new Worker(AdresseCode());
+    moduleTravailleur.then((m) => t.postMessage({module: m}),
+                           (e) => t.dispatchEvent(new ErrorEvent("error", {message: String(e)})));
+    return t;
+  }
+
   function Travailleur() {
-    if (!travailleur) {
-      // One address for the worker's script, whichever run starts it.
-      adresseCode = adresseCode || URL.createObjectURL(new Blob([Module.codePreparateur], {type: "text/javascript"}));
-      travailleur = new Worker(adresseCode);
-    }
+    if (!travailleur) travailleur = NouveauTravailleur();
     return travailleur;
   }
 

@@ -1,6 +1,8 @@
-// The page's preparation, run in its worker: a recording among the worker's files to an
-// 8-bit mono WAV for the memory, by the command line's pipeline. The worker's script
-// reads the result through the calls below.
+// The page's worker, for what would hold the page too long. The preparation: a
+// recording among the worker's files to an 8-bit mono WAV for the memory, by the command
+// line's pipeline; the worker's script reads the result through the calls below. And the
+// conversion of a large source, by the page's own run (fenetre_page.cpp), on the
+// selection the page made.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "ecriture_memoire.h"
+#include "fenetre_page.h"
 #include "memoires.h"
 #include "preparation.h"
 #include "refus.h"
@@ -128,5 +131,14 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t PreparationFrequence() {
 }
 EMSCRIPTEN_KEEPALIVE void PreparationLiberer() {
   eprom::web::sortie = {};
+}
+
+// The page's selection, for a conversion here: `nom` in the current folder, valid or not,
+// for a memory of `tailleMem` bytes.
+EMSCRIPTEN_KEEPALIVE void PageSelectionner(const char* nom, int valide, std::uint32_t tailleMem) {
+  eprom::EtatSelection& s = eprom::web::FenetreDeLaPage().Selection();
+  s.NomFichierWav = valide ? nom : "";
+  s.FichierValide = valide != 0;
+  s.TailleMem = tailleMem;
 }
 }

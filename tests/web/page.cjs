@@ -241,6 +241,13 @@ Conversion("sans troncature : plus grand que la 27c64", accueil, {memoire: 0, tr
 Conversion("sans silence : le tampon du programmateur (27c010)", accueil, {memoire: 4, ajouter: false});
 const son = Fixture("La Note.WAV", Wav(Son(20000, 8000), 8000));
 Conversion("un son à 8000 Hz tronqué (27c64)", son, {memoire: 0});
+// Over 16 MiB, the run is made in the page's worker: the same answer.
+const longue = Fixture("longue.wav", Wav(Son(17 << 20, 22050), 22050));
+Conversion("une longue source, convertie à part : tronquée (27c080)", longue, {memoire: 7});
+Conversion("une longue source, convertie à part : sans fondus ni silence (27c512)", longue,
+           {memoire: 3, volin: false, volout: false, ajouter: false});
+Conversion("une longue source, convertie à part : refusée (8 bits)",
+           Fixture("longue-refus.wav", Wav(Son(17 << 20, 11025), 11025, (b) => b.writeUInt32LE(22050, 28))), {memoire: 1});
 
 const refus = [
   ["RIFF", (b) => b.write("RIFX", 0, "latin1")],
@@ -279,14 +286,15 @@ Cas("le nom EPROM.WAV est réservé, en toute casse", async (page) => {
   assert.equal((await Convertir(page))[0].titre, " Erreur de conversion :");
 });
 
-Cas("un fichier disparu avant la conversion ne peut pas être ouvert", async (page) => {
-  const chemin = Fixture("disparu.wav", fs.readFileSync(demo));
-  await Choisir(page, chemin);
-  fs.rmSync(chemin);
-  assert.deepEqual(await Convertir(page), [{titre: " Erreur de conversion :", texte: "Impossible d'ouvrir le fichier !"}]);
-  assert.equal(await page.inputValue("#Memo"), "");
-  assert.equal(await page.textContent("#STnom"), "disparu.wav");
-});
+for (const [quelle, octets] of [["", fs.readFileSync(demo)], [", une longue source", Wav(Son(17 << 20, 22050), 22050)]])
+  Cas(`un fichier disparu avant la conversion ne peut pas être ouvert${quelle}`, async (page) => {
+    const chemin = Fixture("disparu.wav", octets);
+    await Choisir(page, chemin);
+    fs.rmSync(chemin);
+    assert.deepEqual(await Convertir(page), [{titre: " Erreur de conversion :", texte: "Impossible d'ouvrir le fichier !"}]);
+    assert.equal(await page.inputValue("#Memo"), "");
+    assert.equal(await page.textContent("#STnom"), "disparu.wav");
+  });
 
 Cas("un fichier déposé sur la page est choisi", async (page) => {
   const octets = fs.readFileSync(son);

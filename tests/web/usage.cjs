@@ -347,43 +347,45 @@ Cas("ce qu'entend un lecteur d'écran : le résultat, l'aperçu, la boîte, les 
   assert.equal(await texte(page, "#Annonce"), "");
 });
 
-Cas("la source réenregistrée sous son nom : chaque Convertir lit ce qui est sur le disque", async (page) => {
-  const v1 = Wav(Son(30000, 11025), 11025), v2 = Wav(Son(40000, 8000).reverse(), 8000);
-  const chemin = Fixture("message.wav", v1);
-  const attendu1 = CliBin(chemin);
-  // Through the dialog's handle: the new bytes, with no new choice.
-  await FauxSelecteur(page, "message.wav", v1);
-  await page.focus("#BoutonOuvrir");
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(() => document.getElementById("STnom").textContent === "message.wav" && !document.getElementById("Form1").inert);
-  assert.equal(await page.evaluate(() => window.selecteurOuvert), 1);
-  await Convertir(page);
-  assert.ok((await BinDeLaPage(page)).equals(attendu1));
-  fs.writeFileSync(chemin, v2);
-  const attendu2 = CliBin(chemin);
-  await FauxSelecteur(page, "message.wav", v2);
-  await Convertir(page);
-  assert.ok((await BinDeLaPage(page)).equals(attendu2), "le contenu réenregistré");
-  // Through the file input: Firefox reads the new bytes; Chromium refuses what changed,
-  // and the box says to choose it again, not that it cannot be opened.
-  fs.writeFileSync(chemin, v1);
-  await Choisir(page, chemin);
-  await Convertir(page);
-  assert.ok((await BinDeLaPage(page)).equals(attendu1));
-  await new Promise((r) => setTimeout(r, 1100));  // a new modification time, to the second
-  fs.writeFileSync(chemin, v2);
-  const boites = await Convertir(page);
-  if (navigateur === "firefox") {
-    assert.deepEqual(boites, []);
+// Small, and over 16 MiB, where the run is made in the page's worker.
+for (const [quelle, n1, n2] of [["", 30000, 40000], [", une longue source", 17 << 20, 18 << 20]])
+  Cas(`la source réenregistrée sous son nom : chaque Convertir lit ce qui est sur le disque${quelle}`, async (page) => {
+    const v1 = Wav(Son(n1, 11025), 11025), v2 = Wav(Son(n2, 8000).reverse(), 8000);
+    const chemin = Fixture("message.wav", v1);
+    const attendu1 = CliBin(chemin);
+    // Through the dialog's handle: the new bytes, with no new choice.
+    await FauxSelecteur(page, "message.wav", v1);
+    await page.focus("#BoutonOuvrir");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.getElementById("STnom").textContent === "message.wav" && !document.getElementById("Form1").inert);
+    assert.equal(await page.evaluate(() => window.selecteurOuvert), 1);
+    await Convertir(page);
+    assert.ok((await BinDeLaPage(page)).equals(attendu1));
+    fs.writeFileSync(chemin, v2);
+    const attendu2 = CliBin(chemin);
+    await FauxSelecteur(page, "message.wav", v2);
+    await Convertir(page);
     assert.ok((await BinDeLaPage(page)).equals(attendu2), "le contenu réenregistré");
-  } else {
-    assert.deepEqual(boites, ["Le fichier message.wav a changé depuis qu'il a été choisi, et ce navigateur ne lit que ce qui a été choisi.\n\nChoisissez-le de nouveau avec Ouvrir WAV, puis cliquez sur Convertir."]);
-    assert.equal(await texte(page, "#Annonce"), "La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
+    // Through the file input: Firefox reads the new bytes; Chromium refuses what changed,
+    // and the box says to choose it again, not that it cannot be opened.
+    fs.writeFileSync(chemin, v1);
     await Choisir(page, chemin);
     await Convertir(page);
-    assert.ok((await BinDeLaPage(page)).equals(attendu2), "choisi de nouveau");
-  }
-});
+    assert.ok((await BinDeLaPage(page)).equals(attendu1));
+    await new Promise((r) => setTimeout(r, 1100));  // a new modification time, to the second
+    fs.writeFileSync(chemin, v2);
+    const boites = await Convertir(page);
+    if (navigateur === "firefox") {
+      assert.deepEqual(boites, []);
+      assert.ok((await BinDeLaPage(page)).equals(attendu2), "le contenu réenregistré");
+    } else {
+      assert.deepEqual(boites, ["Le fichier message.wav a changé depuis qu'il a été choisi, et ce navigateur ne lit que ce qui a été choisi.\n\nChoisissez-le de nouveau avec Ouvrir WAV, puis cliquez sur Convertir."]);
+      assert.equal(await texte(page, "#Annonce"), "La conversion n'a pas eu lieu : choisissez de nouveau le fichier.");
+      await Choisir(page, chemin);
+      await Convertir(page);
+      assert.ok((await BinDeLaPage(page)).equals(attendu2), "choisi de nouveau");
+    }
+  });
 
 Cas("« Enregistrer les fichiers » dans un dossier : les trois fichiers, relus ; quitter avant demande", async (page) => {
   const attendus = CliFichiers(demo);
@@ -457,6 +459,103 @@ Cas("une longue source : « Conversion en cours… » est à l'écran avant que 
   assert.ok((await BinDeLaPage(page)).length === 1 << 20);
   fs.rmSync(longue);
   await Memoire(page, 3);
+  await Choisir(page, demo);
+});
+
+// --- memory, as the system counts it: all of the browser's processes ---
+
+// The browser's processes: the one started, and those it started.
+function Processus(racine) {
+  const parents = [];
+  for (const d of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, "latin1");
+      parents.push([Number(d), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1])]);
+    } catch (e) { /* already gone */ }
+  }
+  const tous = [racine];
+  for (let i = 0; i < tous.length; ++i)
+    for (const [pid, parent] of parents) if (parent === tous[i]) tous.push(pid);
+  return tous;
+}
+
+// A process's resident memory (VmRSS) or its peak since it was last reset (VmHWM), in
+// bytes; 0 once it is gone.
+function Resident(pid, champ) {
+  try {
+    return 1024 * Number(new RegExp(`^${champ}:\\s+(\\d+) kB`, "m").exec(fs.readFileSync(`/proc/${pid}/status`, "latin1"))[1]);
+  } catch (e) {
+    return 0;
+  }
+}
+
+// An 8-bit WAV of `n` bytes of sound, written a block at a time.
+function GrosseSource(nom, n) {
+  const chemin = Fixture(nom, Buffer.alloc(0));
+  const fd = fs.openSync(chemin, "w");
+  const bloc = Son(1 << 20, 22050);
+  fs.writeSync(fd, Wav(new Uint8Array(0), 22050));
+  for (let fait = 0; fait < n; fait += bloc.length) fs.writeSync(fd, bloc, 0, Math.min(bloc.length, n - fait));
+  fs.writeSync(fd, Buffer.from(Uint32Array.of(36 + n).buffer), 0, 4, 4);
+  fs.writeSync(fd, Buffer.from(Uint32Array.of(n).buffer), 0, 4, 40);
+  fs.closeSync(fd);
+  return chemin;
+}
+
+Cas("une source de 300 Mo : au plus fort 1,3 fois sa taille en mémoire, rendue après la conversion", async (page) => {
+  const n = 300e6;
+  const chemin = GrosseSource("longue.wav", n);
+  await Memoire(page, 7);
+  await Choisir(page, chemin);
+  const pids = Processus(page.browser().process().pid);
+  // Each process's peak counted from here (5: reset VmHWM).
+  for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
+  const avant = new Map(pids.map((pid) => [pid, Resident(pid, "VmRSS")]));
+  assert.deepEqual(await Convertir(page), []);
+  // The sum of each process's own peak: at least the peak of their sum.
+  let pic = 0;
+  for (const pid of Processus(page.browser().process().pid))
+    pic += avant.has(pid) ? Math.max(0, Resident(pid, "VmHWM") - avant.get(pid)) : Resident(pid, "VmHWM");
+  console.log(`  au plus fort, ${(pic / n).toFixed(2)} fois la source`);
+  assert.ok(pic <= 1.3 * n, `au plus fort, ${(pic / n).toFixed(2)} fois la source`);
+  assert.equal(await texte(page, "#Annonce"),
+               "Conversion réussie : EPROM.BIN, EPROM.WAV et EPROM.HEX sont à enregistrer, sous le rapport.");
+  const dossier = fs.mkdtempSync(path.join(temp, "cli-"));
+  assert.equal(spawnSync(cli, ["--memoire", "27c080", chemin], {cwd: dossier}).status, 0);
+  assert.ok((await BinDeLaPage(page)).equals(fs.readFileSync(path.join(dossier, "EPROM.BIN"))), "l'EPROM.BIN de la ligne de commande");
+  // Given back: what the processes hold more than before is no copy of the source. (The
+  // bound only ends a wait that would not end.)
+  const reste = () => [...avant].reduce((t, [pid, rss]) => t + Resident(pid, "VmRSS") - rss, 0);
+  const limite = Date.now() + 60000;
+  let r = reste();
+  for (; r > n / 3; r = reste()) {
+    assert.ok(Date.now() < limite, `après la conversion, ${(r / n).toFixed(2)} fois la source encore tenue`);
+    await new Promise((fin) => setTimeout(fin, 200));
+  }
+  console.log(`  après, ${(r / n).toFixed(2)} fois la source`);
+  fs.rmSync(chemin);
+  await Memoire(page, 3);
+  await Choisir(page, demo);
+});
+
+Cas("un travailleur qui s'arrête : la boîte dit pourquoi, rien de nouveau n'est offert", async (page) => {
+  const longue = Fixture("longue.wav", Wav(Son(17 << 20, 22050), 22050));
+  await Choisir(page, longue);
+  await page.evaluate(() => {
+    window.VraiWorker = window.Worker;
+    window.Worker = class {
+      constructor() { setTimeout(() => this.onerror({message: "plus de mémoire", preventDefault() {}}), 0); }
+      postMessage() {}
+      terminate() {}
+    };
+  });
+  try {
+    assert.deepEqual(await Convertir(page), ["La conversion s'est arrêtée : plus de mémoire"]);
+  } finally {
+    await page.evaluate(() => (window.Worker = window.VraiWorker));
+  }
+  assert.equal(await texte(page, "#Annonce"), "La conversion n'a pas abouti : le rapport dit pourquoi.");
+  fs.rmSync(longue);
   await Choisir(page, demo);
 });
 
