@@ -523,6 +523,7 @@ Module.page = (() => {
   // worker's memory goes back, where the page's never would. Smaller ones run here, in
   // less than the worker's start and its reading take, held twice while the run lasts.
   const kAilleurs = 16 << 20;
+  const kLongue = 4 << 20;  // a source that may take 200 ms or more
   let aConvertirAilleurs = null;  // the File the worker is to read, for this run
 
   // The bytes of `f` read to its end, each into the same block, none of them kept.
@@ -642,6 +643,12 @@ Module.page = (() => {
       erreurs = await ConvertirAilleurs(aConvertirAilleurs);
       aConvertirAilleurs = null;
     } else {
+      // A long run here holds the page: the screen first gets a frame with the message.
+      if (fichier && fichier.size > kLongue)
+        await new Promise((fin) => {
+          requestAnimationFrame(() => setTimeout(fin, 0));
+          setTimeout(fin, 100);  // a tab in the background draws no frame
+        });
       erreurs = Module._PageConvertir();
       // The run has read it whole: its copy is not kept.
       if (cheminChoisi && Module.FS.analyzePath(cheminChoisi).exists)
