@@ -824,6 +824,10 @@ bool LotDisque::Preparer() {
     Echouer(dossiers_[0].chemin, errno);
     return false;
   }
+  // The temporaries start on their way to the disk now, while the replaced files are read
+  // for their digests; each one's fsync below still decides. A hint: its result is not
+  // an answer, and it takes no error from the fsync that follows.
+  for (const auto& s : fichiers_) ::sync_file_range(s->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   std::string lignes;
   for (std::size_t k = 0; k < entrees_.size(); ++k) {
     if (!Relever(k)) return false;

@@ -77,7 +77,7 @@ signaux() {
   local d=$base/s n total=0
   mkdir -p "$d"
   declare -A numero=([INT]=2 [HUP]=1 [TERM]=15 [PIPE]=13)
-  for sc in openat write fsync flock renameat2 unlinkat; do
+  for sc in openat write sync_file_range fsync flock renameat2 unlinkat; do
     n=$(appels "$sc" "$d")
     for ((k = 1; k <= n; k++)); do
       for sig in INT TERM HUP PIPE; do
