@@ -57,6 +57,13 @@ for lieu in disque memoire; do
       "$plancher src.wav $octets" "durable floor (\`bench_plancher\`)"
   done
 done
+# The same on disk against the floor that also takes the journal's digests: what is left
+# over it is the CLI's start-up and its own work.
+for taille in 8192:27c64:8:"8 KB" 65536:27c512:64:"64 KB" 1048576:27c080:1024:"1 MB"; do
+  IFS=: read -r octets type ko libelle <<<"$taille"
+  paire "conversion $libelle, disk" "$disque/$ko" 15 "$cli --memoire $type src.wav" \
+    "${plancher}_empreintes src.wav $octets" "floor with the digests (\`bench_plancher_empreintes\`)"
+done
 # Where the 8 KB conversion's time goes: the two programs' start-up and exit alone.
 paire "start-up and exit (\`--version\`)" "$disque/8" 15 "$cli --version" "$plancher" \
   "\`bench_plancher\` with no arguments"

@@ -1,10 +1,15 @@
 // The least a durable conversion must do, with nothing else, in the writer's order and with
 // its 8 fsyncs: read the source into one block, write the image and the preview to
 // temporaries, lock the folder, write and fsync a journal and the folder (so that no
-// temporary reaches the disk unnamed), fsync the temporaries, add their digests to the
-// journal and fsync it and the folder, exchange the temporaries with the old files, fsync
-// the folder, remove the old files, fsync the folder (so that no old file outlives the
-// journal), remove the journal. compare.sh times it beside the real CLI as the floor.
+// temporary reaches the disk unnamed), start the temporaries' writeback, fsync them, add
+// their digests to the journal and fsync it and the folder, exchange the temporaries with
+// the old files, fsync the folder, remove the old files, fsync the folder (so that no old
+// file outlives the journal), remove the journal. compare.sh times it beside the real CLI
+// as the floor.
+// Built as bench_plancher_empreintes (PLANCHER_EMPREINTES), it also computes what a journal
+// known by content needs: the CRC-32 of both files as they are written, and of each
+// replaced file read back after the journal's fsync; and the image's CRC-32 once more, as
+// the report shows it. The plain floor does not even load zlib.
 //   plancher SOURCE.WAV TAILLE   (in the folder of an earlier EPROM.BIN and EPROM.WAV)
 //   plancher                     (only starts and exits, as its start-up's measure)
 #include <fcntl.h>
@@ -17,9 +22,35 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef PLANCHER_EMPREINTES
+#include <zlib.h>
+#endif
+
 namespace {
 
+#ifdef PLANCHER_EMPREINTES
+uLong crc = 0;
+void Empreinte(const void* p, std::size_t n) {
+  crc ^= ::crc32_z(0, static_cast<const Bytef*>(p), n);
+}
+
+// A replaced file's digest, read as the writer reads it.
+void Relire(const char* nom) {
+  const int fd = ::open(nom, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return;
+  static std::uint8_t bloc[std::size_t{1} << 18];
+  ssize_t n;
+  for (off_t k = 0; (n = ::pread(fd, bloc, sizeof bloc, k)) > 0; k += n)
+    crc = ::crc32_z(crc, bloc, static_cast<std::size_t>(n));
+  ::close(fd);
+}
+#else
+void Empreinte(const void*, std::size_t) {}
+void Relire(const char*) {}
+#endif
+
 bool Ecrire(int fd, const void* p, std::size_t n) {
+  Empreinte(p, n);
   return ::write(fd, p, n) == static_cast<ssize_t>(n);
 }
 
@@ -44,6 +75,7 @@ int main(int argc, char** argv) {
   ::close(fd);
 
   const std::size_t echantillons = n - 44 < taille ? n - 44 : taille;
+  Empreinte(p + 44, echantillons);
   static std::uint8_t silence[65536];
   std::memset(silence, 0x80, sizeof silence);
   char bin[] = ".EPROM.BIN.XXXXXX", wav[] = ".EPROM.WAV.XXXXXX";
@@ -61,6 +93,11 @@ int main(int argc, char** argv) {
   static const char lignes[200] = "journal\n";
   const int j = ::open(".plancher.journal", O_WRONLY | O_CREAT | O_EXCL, 0600);
   ok = ok && j >= 0 && Ecrire(j, lignes, 124) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
+  // As the writer does: the temporaries started on their way, then synced.
+  ::sync_file_range(b, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(w, 0, 0, SYNC_FILE_RANGE_WRITE);
+  Relire("EPROM.BIN");
+  Relire("EPROM.WAV");
   ok = ok && ::fsync(b) == 0 && ::fsync(w) == 0;
   ok = ::close(b) == 0 && ::close(w) == 0 && ok;
   ok = ok && Ecrire(j, lignes, 76) && ::fsync(j) == 0 && ::fsync(dossier) == 0;
