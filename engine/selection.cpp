@@ -9,11 +9,14 @@
 
 namespace eprom {
 
-void EffacerSelection(Fenetre& fenetre) {
-  EtatSelection& s = fenetre.Selection();
+void OublierSelection(EtatSelection& s) {
   s.FichierValide = false;
   s.NomFichierWav.clear();
   s.Contenu.reset();
+}
+
+void EffacerSelection(Fenetre& fenetre) {
+  OublierSelection(fenetre.Selection());
   fenetre.AfficherNom(kAucunFichier);
 }
 

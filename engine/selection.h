@@ -14,6 +14,8 @@ inline constexpr const char* kAucunFichier = "Aucun fichier chargé...";
 
 // Drops the selection and shows "Aucun fichier chargé...".
 void EffacerSelection(Fenetre& fenetre);
+// Drops the selection without showing anything: what EffacerSelection keeps.
+void OublierSelection(EtatSelection& selection);
 
 // True when the upper-cased path contains "EPROM.WAV".
 bool CheminReserve(const std::string& chemin);

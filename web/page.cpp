@@ -41,10 +41,7 @@ EMSCRIPTEN_KEEPALIVE int PageReserve(const char* nom) {
 
 // The selection dropped, without a word: a run in the worker dropped it, and showed it.
 EMSCRIPTEN_KEEPALIVE void PageOublier() {
-  eprom::EtatSelection& s = FenetreDeLaPage().Selection();
-  s.FichierValide = false;
-  s.NomFichierWav.clear();
-  s.Contenu.reset();
+  eprom::OublierSelection(FenetreDeLaPage().Selection());
 }
 
 // The memory type picked in the list, or the one already set for any other index; gives

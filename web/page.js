@@ -600,7 +600,7 @@ Module.page = (() => {
         noms: kLiens.map((id) => $(id).download),
       }});
     });
-    // (-1: no run's Erreurs, the run did not end as a run.)
+    // -1 below: no run's Erreurs, the run did not end as a run.
     if (!r.evenements) {
       // The worker itself stopped, with its reason: nothing was placed.
       evenements.push({quoi: "boite", texte: "La conversion s'est arrêtée : " + r.avis, titre: " Erreur de conversion :"});
